@@ -1,0 +1,38 @@
+// The tree walker: finding an item, evaluating nodes under a QueryContext, delivering leaf
+// values, and the scratch contexts that let a query ask the database a second question.
+#pragma once
+
+#include <stdint.h>
+
+#include "engine/image.h"
+#include "xrb/xrb.h"
+
+namespace xrb {
+
+// Finds the start node of `id` (low 16 bits) in the IdIndex and evaluates it. `leaf` receives the
+// answering leaf and is written only with DBR_OK.
+int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, DbNode* leaf);
+
+// Walks the tree at `node` for `id` under `context`; the first answer or error ends the walk.
+int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
+                     DbNode* leaf);
+
+// Sizes and delivers the value of an answering leaf into the caller's buffer.
+int32_t ExtractValue(const Database& db, const QueryContext* context, uint32_t bufferSize,
+                     void* buffer, uint32_t* sizeOut, DbNode leaf);
+
+// A QueryContext of one of six template shapes on the heap, filled from `parent` (may be null).
+// Null for an unknown template or when no memory is available. Every slot that is neither copied
+// from the parent nor set by the user reads 0.
+QueryContext* CreateScratchContext(uint32_t templateNumber, const QueryContext* parent);
+void FreeScratchContext(QueryContext* scratch);
+
+// Reads the 4-byte configuration value named by an NK_WIDE_TEXT leaf: DBR_OK (read),
+// DBR_NOT_FOUND (no handle, or the platform refused the read) or DBR_FAILED.
+int32_t ReadPrinterDataValue(const DatabaseImage& image, void* printer, DbNode nameLeaf,
+                             void* value);
+
+// A value of the running system; only MEASUREMENT_SYSTEM_ID is known.
+int32_t GetSystemValue(uint32_t id, int32_t* value);
+
+}  // namespace xrb
