@@ -1,0 +1,202 @@
+// The content compiler: what it makes of small sources, and how it reports bad ones.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/image.h"
+#include "tools/xrbc/compiled_image.h"
+#include "tools/xrbc/parser.h"
+
+namespace {
+
+xrbc::CompiledImage Compile(const std::string& text, bool partial = false) {
+    xrbc::Parser parser;
+    parser.Parse("test.xrb", text);
+    return xrbc::BuildImage(parser.Finish(), xrbc::BuildOptions{partial});
+}
+
+std::string CompileError(const std::string& text) {
+    try {
+        Compile(text);
+    } catch (const xrbc::CompileError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+xrb::DbNode NodeAt(const xrbc::CompiledImage& image, size_t index) {
+    return xrb::DbNode{image.nodes.at(index).a, image.nodes.at(index).b};
+}
+
+TEST(ContentCompiler, LaysOutRootSequenceItemsAndIdIndex) {
+    const auto image = Compile(R"(
+        root enters 0x5008
+        item 2 second enters 7 = ints 7 [100]
+        item 1 first enters 5, 6 = sequence { ints 5 [1] ints 6 [2] bytes 0x5008 [1B 40] }
+    )");
+    ASSERT_EQ(image.nodes.size(), 6u);
+    EXPECT_EQ(NodeAt(image, 0).kind(), xrb::NK_SEQUENCE);
+    EXPECT_EQ(NodeAt(image, 0).operand(), 1u);
+    EXPECT_EQ(NodeAt(image, 0).count(), 2u);
+    EXPECT_EQ(NodeAt(image, 1).kind(), xrb::NK_SEQUENCE);
+    EXPECT_EQ(NodeAt(image, 1).operand(), 3u);  // children follow the items
+    EXPECT_EQ(NodeAt(image, 5).kind(), xrb::NK_BYTES);
+    EXPECT_EQ(NodeAt(image, 5).key(), 0x5008);
+    EXPECT_EQ(image.ids, (std::vector<uint16_t>{5, 6, 7, 0x5008}));
+    EXPECT_EQ(image.idNodes, (std::vector<uint32_t>{1, 1, 2, 0}));
+}
+
+struct KindCase {
+    const char* values;
+    uint8_t kind;
+};
+
+class NarrowestKind : public testing::TestWithParam<KindCase> {};
+
+TEST_P(NarrowestKind, PicksTheFirstKindThatHoldsEveryValue) {
+    const auto image = Compile(std::string("item 1 a enters 9 = ints 9 [") + GetParam().values + "]");
+    EXPECT_EQ(NodeAt(image, 1).kind(), GetParam().kind) << GetParam().values;
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentCompiler, NarrowestKind,
+                         testing::Values(KindCase{"-128 127", xrb::NK_INT8}, KindCase{"0 255", xrb::NK_UINT8},
+                                         KindCase{"-1 128", xrb::NK_INT16}, KindCase{"32767 -32768", xrb::NK_INT16},
+                                         KindCase{"29700 42000", xrb::NK_UINT16}, KindCase{"-1 42000", xrb::NK_INT32},
+                                         KindCase{"0x10000", xrb::NK_INT32}, KindCase{"0x80000001", xrb::NK_INT32}));
+
+TEST(ContentCompiler, HexAboveTheSignedRangeIsA32BitPattern) {
+    const auto image = Compile("item 1 a enters 9 = ints 9 [0x80000001, 0xFFFFFFFF]");
+    EXPECT_EQ(image.int32Pool, (std::vector<int32_t>{-2147483647, -1}));
+}
+
+TEST(ContentCompiler, CasesSharingATargetPointAtOneNode) {
+    const auto image = Compile(R"(
+        let shared = ints 9 [1]
+        item 1 a enters 9 = switch value 5 {
+            case 260, 261: ints 9 [263]
+            case 7: use shared
+            case 8: use shared
+            default: ints 9 [0]
+        })");
+    // item, 5 cases, then the three distinct targets
+    ASSERT_EQ(image.nodes.size(), 10u);
+    const xrb::DbNode item = NodeAt(image, 1);
+    EXPECT_EQ(item.count(), 5u);
+    const uint32_t first = item.operand();
+    EXPECT_EQ(NodeAt(image, first).operand(), NodeAt(image, first + 1).operand());
+    EXPECT_EQ(NodeAt(image, first + 2).operand(), NodeAt(image, first + 3).operand());
+    EXPECT_EQ(NodeAt(image, first + 4).kind(), xrb::NK_CASE_DEFAULT);
+    EXPECT_EQ(NodeAt(image, first).b, 260u);
+}
+
+TEST(ContentCompiler, MaskedSwitchOwnsAMaskNodeBeforeItsCases) {
+    const auto image = Compile("item 1 a enters 9 = switch masked 2 mask 0xF00 { case 0xB00: ints 9 [1] default: ints 9 [0] }");
+    const xrb::DbNode item = NodeAt(image, 1);
+    ASSERT_EQ(item.kind(), xrb::NK_SWITCH_MASKED);
+    const xrb::DbNode mask = NodeAt(image, item.operand());
+    EXPECT_EQ(mask.kind(), xrb::NK_MASK);
+    EXPECT_EQ(mask.b, 0xF00u);
+    EXPECT_EQ(NodeAt(image, mask.operand()).b, 0xB00u);
+}
+
+TEST(ContentCompiler, StringCasesReferToTextNodesInTheMatchTextPool) {
+    const auto image = Compile(R"(item 1 a enters 18 = switch string 0 { case "SSR": wide 18 "VxmSLM_SSR" case "": wide 18 "none" })");
+    EXPECT_EQ(std::string(image.matchTextPool.begin(), image.matchTextPool.end()), "SSR");
+    const xrb::DbNode firstCase = NodeAt(image, NodeAt(image, 1).operand());
+    ASSERT_EQ(firstCase.kind(), xrb::NK_CASE_STRING);
+    const xrb::DbNode text = NodeAt(image, firstCase.b);
+    EXPECT_EQ(text.kind(), xrb::NK_BYTES);
+    EXPECT_EQ(text.key(), 0u);
+    EXPECT_EQ(text.count(), 3u);
+}
+
+TEST(ContentCompiler, RangeCasesStoreTheirBoundsInTheInt32Pool) {
+    const auto image = Compile("item 1 a enters 9 = switch value 12 { case -2147483648..-1: ints 9 [8, 72] }");
+    const xrb::DbNode range = NodeAt(image, NodeAt(image, 1).operand());
+    ASSERT_EQ(range.kind(), xrb::NK_CASE_RANGE);
+    EXPECT_EQ(image.int32Pool.at(range.b), INT32_MIN);
+    EXPECT_EQ(image.int32Pool.at(range.b + 1), -1);
+}
+
+TEST(ContentCompiler, WideTextsAndBytesShareThePoolWhereTheyRepeat) {
+    const auto image = Compile(R"(
+        item 1 a enters 2 = wide 2 "4.32"
+        item 2 b enters 3 = bytes 3 ["4.32" 00]
+        item 3 c enters 4 = bytes 4 [1B "[K\n" 5C]
+    )");
+    EXPECT_EQ(NodeAt(image, 1).kind(), xrb::NK_WIDE_TEXT);
+    EXPECT_EQ(NodeAt(image, 1).count(), 5u);  // the terminating NUL is counted
+    EXPECT_EQ(NodeAt(image, 2).operand(), NodeAt(image, 1).operand());
+    const std::vector<uint8_t> tail(image.textPool.end() - 5, image.textPool.end());
+    EXPECT_EQ(tail, (std::vector<uint8_t>{0x1B, '[', 'K', '\n', 0x5C}));
+}
+
+TEST(ContentCompiler, SideTablesResolveNamesToNodes) {
+    const auto image = Compile(R"(
+        root enters 0x5008
+        let reset = bytes 0x5008 [1B 40]
+        item 1 cmd = sequence { use reset }
+        item 2 paper = bytes 0x5008 [00]
+        command-set 4123 = reset, paper
+        list-type 28 { 11 0x3D92, 9 0x3D90 }
+        list-type 7 { 7 0x3BC6 }
+    )");
+    ASSERT_EQ(image.commandSets.size(), 1u);
+    EXPECT_EQ(image.commandSets[0].pieceCount, 2u);
+    EXPECT_EQ(image.commandPieces, (std::vector<uint32_t>{3, 2}));
+    EXPECT_EQ(image.listTypes, (std::vector<uint16_t>{28, 7}));
+    EXPECT_EQ(image.listStarts, (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(image.listValues, (std::vector<uint16_t>{11, 9, 7}));
+}
+
+struct ErrorCase {
+    const char* name;
+    const char* source;
+    const char* expected;  // the whole "file:line: message" or its start
+};
+
+class CompileErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CompileErrors, NameTheFileAndLine) {
+    EXPECT_EQ(CompileError(GetParam().source).rfind(GetParam().expected, 0), 0u)
+        << "got: " << CompileError(GetParam().source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentCompiler, CompileErrors,
+    testing::Values(
+        ErrorCase{"gap", "item 1 a enters 9 = ints 9 [1]\nitem 3 c enters 8 = ints 8 [1]", "test.xrb:2: item position 2 is missing"},
+        ErrorCase{"twice", "item 1 a enters 9 = ints 9 [1]\nitem 1 b enters 8 = ints 8 [1]", "test.xrb:2: item position 1 is used twice"},
+        ErrorCase{"id twice", "item 1 a enters 9 = ints 9 [1]\nitem 2 b enters 9 = ints 9 [2]", "test.xrb:2: ID 9 is also entered at test.xrb:1"},
+        ErrorCase{"not entered", "item 1 a enters 9 = sequence {\n ints 9 [1]\n ints 8 [1] }", "test.xrb:3: leaf for ID 8"},
+        ErrorCase{"no leaf", "item 1 a enters 9, 10 = ints 9 [1]", "test.xrb:1: item 'a' enters ID 10 but has no leaf"},
+        ErrorCase{"guard outside", "item 1 a enters 9 = sequence { guard 4 { ints 9 [1] } }", "test.xrb:1: a guard stands only"},
+        ErrorCase{"unknown use", "item 1 a enters 9 = use nothing", "test.xrb:1: 'nothing' is not defined by a let"},
+        ErrorCase{"unused let", "let spare = ints 9 [1]\nitem 1 a enters 9 = ints 9 [1]", "test.xrb:1: 'spare' is never used"},
+        ErrorCase{"cycle", "let loop = sequence { use loop }\nitem 1 a enters 9 = use loop", "test.xrb:1: 'loop' uses itself"},
+        ErrorCase{"shared child", "root enters 9\nlet x = ints 9 [1]\nitem 1 a = sequence { use x }\nitem 2 b = sequence { use x ints 9 [2] }",
+                  "test.xrb:2: this ints is placed as a child in two places"},
+        ErrorCase{"bad id", "item 1 a enters 70000 = ints 9 [1]", "test.xrb:1: ID 70000 is outside 1 to 65535"},
+        ErrorCase{"unknown const", "item 1 a enters PAPER = ints 9 [1]", "test.xrb:1: unknown name 'PAPER'"},
+        ErrorCase{"text in value switch", "item 1 a enters 9 = switch value 1 { case \"x\": ints 9 [1] }", "test.xrb:1: a text case belongs"},
+        ErrorCase{"bad byte", "item 1 a enters 9 = bytes 9 [1B 123]", "test.xrb:1: expected a two-digit hex byte"},
+        ErrorCase{"unterminated", "item 1 a enters 9 = wide 9 \"abc\n", "test.xrb:1: unterminated text"},
+        ErrorCase{"too deep",
+                  "item 1 a enters 9 = sequence { sequence { sequence { sequence { sequence { sequence { sequence { sequence { sequence { ints 9 [1] } } } } } } } } }",
+                  "test.xrb:1: a path from the root to a leaf passes 11 nodes"},
+        ErrorCase{"row size", "item 1 a enters 9 = ints 9 [1]\ncolour-row B { u16 1 2 zero 4 }", "test.xrb:2: a row of colour table B has 40 bytes"},
+        ErrorCase{"missing row", "item 1 a enters 9 = ints 9 [1]\ncolour-key 4 0 1 2 1 -> 0 0 0 0", "test.xrb:2: colour table A has no row 0"}),
+    [](const testing::TestParamInfo<ErrorCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) if (c == ' ') c = '_';
+        return name;
+    });
+
+TEST(ContentCompiler, PartialSourcesCountGapsAsEmptyItems) {
+    const auto image = Compile("item 3 c enters 9 = ints 9 [1]", /*partial=*/true);
+    EXPECT_EQ(image.gapItems, 2);
+    EXPECT_EQ(image.nodes.size(), 4u);
+}
+
+}  // namespace

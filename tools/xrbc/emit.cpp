@@ -1,0 +1,164 @@
+#include "tools/xrbc/emit.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+namespace xrbc {
+
+namespace {
+
+constexpr const char* kDatabaseNames[7] = {"Root", "Drv", "LM", "Mnt", "PA", "internal", "SM"};
+
+// Tables are written out only when they hold something; the runtime reads an empty table as absent.
+template <typename T>
+void EmitArray(std::ostream& out, const char* type, const char* name, const std::vector<T>& values,
+               size_t perLine = 16) {
+    if (values.empty()) return;
+    out << fmt::format("constexpr {} {}[{}] = {{", type, name, values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i % perLine == 0) out << "\n   ";
+        out << ' ' << static_cast<int64_t>(values[i]) << ',';
+    }
+    out << "\n};\n\n";
+}
+
+template <typename T>
+std::string Table(const char* name, const std::vector<T>& values) {
+    return values.empty() ? "nullptr, 0" : fmt::format("{}, {}", name, values.size());
+}
+
+void EmitNodes(std::ostream& out, const CompiledImage& image) {
+    out << fmt::format("constexpr DbNode kNodes[{}] = {{\n", image.nodes.size());
+    for (size_t i = 0; i < image.nodes.size(); ++i) {
+        const CompiledNode& node = image.nodes[i];
+        out << fmt::format("    {{0x{:08X}u, 0x{:08X}u}},  // {:4}  {}\n", node.a, node.b, i, node.note);
+    }
+    out << "};\n\n";
+}
+
+void EmitCommandSets(std::ostream& out, const CompiledImage& image) {
+    if (image.commandSets.empty()) return;
+    out << fmt::format("constexpr CommandSetRow kCommandSets[{}] = {{\n", image.commandSets.size());
+    for (const CompiledCommandSet& set : image.commandSets)
+        out << fmt::format("    {{{}, {}, {}}},\n", set.id, set.pieceCount, set.firstPiece);
+    out << "};\n\n";
+    EmitArray(out, "uint32_t", "kCommandPieces", image.commandPieces);
+}
+
+void EmitColourTables(std::ostream& out, const CompiledImage& image) {
+    if (image.colourKeys.empty()) return;
+    out << fmt::format("constexpr ColourKeyRecord kColourKeys[{}] = {{\n", image.colourKeys.size() / 9);
+    for (size_t i = 0; i < image.colourKeys.size(); i += 9) {
+        out << "    {";
+        for (size_t k = 0; k < 9; ++k) {
+            const int16_t field = image.colourKeys[i + k];
+            out << (k < 5 ? fmt::format("{}", field) : fmt::format("{}", static_cast<uint16_t>(field)));
+            out << (k < 8 ? ", " : "");
+        }
+        out << "},\n";
+    }
+    out << "};\n\n";
+    const char* names[4] = {"kColourRowsA", "kColourRowsB", "kColourRowsC", "kColourRowsD"};
+    for (int t = 0; t < 4; ++t) EmitArray(out, "uint8_t", names[t], image.colourRows[t]);
+}
+
+std::string ColourTable(const CompiledImage& image, int table) {
+    const char* names[4] = {"kColourRowsA", "kColourRowsB", "kColourRowsC", "kColourRowsD"};
+    if (image.colourRows[table].empty()) return "{nullptr, 0}";
+    return fmt::format("{{{}, {}}}", names[table], image.colourRowCounts[table]);
+}
+
+size_t DatabaseOf(uint16_t id) {
+    switch (id >> 12) {
+        case 0: return 0;
+        case 1: return 1;
+        case 2: return 2;
+        case 3: return 3;
+        case 4: return 4;
+        case 5: return 5;
+        default: return 6;
+    }
+}
+
+}  // namespace
+
+Figures MeasureFigures(const CompiledImage& image) {
+    Figures figures;
+    figures.nodes = image.nodes.size();
+    figures.ids = image.ids.size();
+    for (uint16_t id : image.ids) ++figures.idsByDatabase[DatabaseOf(id)];
+    figures.textPoolBytes = image.textPool.size();
+    figures.matchTextPoolBytes = image.matchTextPool.size();
+    figures.int16Entries = image.int16Pool.size();
+    figures.int32Entries = image.int32Pool.size();
+    return figures;
+}
+
+std::string DescribeFigures(const std::string& imageName, const Figures& figures) {
+    std::string byDatabase;
+    for (size_t i = 0; i < 7; ++i) {
+        if (figures.idsByDatabase[i] == 0) continue;
+        byDatabase += fmt::format("{}{} {}", byDatabase.empty() ? "" : ", ", figures.idsByDatabase[i], kDatabaseNames[i]);
+    }
+    return fmt::format(
+        "{}: {} nodes, {} IDs ({}), TextPool {} bytes, MatchTextPool {} bytes, Int16Pool {} entries, "
+        "Int32Pool {} entries",
+        imageName, figures.nodes, figures.ids, byDatabase, figures.textPoolBytes, figures.matchTextPoolBytes,
+        figures.int16Entries, figures.int32Entries);
+}
+
+std::string FiguresAsJson(const Figures& figures) {
+    nlohmann::json json;
+    json["nodes"] = figures.nodes;
+    json["ids"] = figures.ids;
+    for (size_t i = 0; i < 7; ++i) json["idsByDatabase"][kDatabaseNames[i]] = figures.idsByDatabase[i];
+    json["textPoolBytes"] = figures.textPoolBytes;
+    json["matchTextPoolBytes"] = figures.matchTextPoolBytes;
+    json["int16Entries"] = figures.int16Entries;
+    json["int32Entries"] = figures.int32Entries;
+    return json.dump(2) + "\n";
+}
+
+void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::vector<std::string>& sources) {
+    out << "// Generated by the content compiler xrbc from";
+    for (const std::string& source : sources) out << ' ' << source;
+    out << ".\n// Do not edit: change the content source and rebuild.\n\n"
+           "#include \"engine/image.h\"\n\nnamespace xrb {\n\nnamespace {\n\n";
+    EmitNodes(out, image);
+    EmitArray(out, "uint16_t", "kIds", image.ids);
+    EmitArray(out, "uint32_t", "kIdNodes", image.idNodes);
+    EmitArray(out, "uint8_t", "kTextPool", image.textPool, 24);
+    EmitArray(out, "uint8_t", "kMatchTextPool", image.matchTextPool, 24);
+    EmitArray(out, "uint16_t", "kInt16Pool", image.int16Pool);
+    EmitArray(out, "int32_t", "kInt32Pool", image.int32Pool, 8);
+    EmitArray(out, "uint16_t", "kListTypes", image.listTypes);
+    EmitArray(out, "uint16_t", "kListCounts", image.listCounts);
+    EmitArray(out, "uint32_t", "kListStarts", image.listStarts);
+    EmitArray(out, "uint16_t", "kListValues", image.listValues);
+    EmitArray(out, "uint32_t", "kListAttributes", image.listAttributes, 8);
+    EmitCommandSets(out, image);
+    EmitColourTables(out, image);
+
+    const bool hasLists = !image.listTypes.empty();
+    out << "constexpr DatabaseImage kImage = {\n"
+        << fmt::format("    {},\n", Table("kNodes", image.nodes))
+        << fmt::format("    {}, {},\n", image.ids.empty() ? "nullptr" : "kIds", image.ids.empty() ? "nullptr, 0" : fmt::format("kIdNodes, {}", image.ids.size()))
+        << fmt::format("    {},\n", Table("kTextPool", image.textPool))
+        << fmt::format("    {},\n", Table("kMatchTextPool", image.matchTextPool))
+        << fmt::format("    {},\n", Table("kInt16Pool", image.int16Pool))
+        << fmt::format("    {},\n", Table("kInt32Pool", image.int32Pool))
+        << (hasLists ? fmt::format("    {{kListTypes, kListCounts, kListStarts, {}, kListValues, kListAttributes, {}}},\n",
+                                   image.listTypes.size(), image.listValues.size())
+                     : std::string("    {nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0},\n"))
+        << (image.commandSets.empty() ? std::string("    {nullptr, 0, nullptr, 0},\n")
+                                      : fmt::format("    {{kCommandSets, {}, kCommandPieces, {}}},\n",
+                                                    image.commandSets.size(), image.commandPieces.size()))
+        << (image.colourKeys.empty() ? std::string("    {nullptr, 0, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},\n")
+                                     : fmt::format("    {{kColourKeys, {}, {}, {}, {}, {}}},\n", image.colourKeys.size() / 9,
+                                                   ColourTable(image, 0), ColourTable(image, 1), ColourTable(image, 2),
+                                                   ColourTable(image, 3)))
+        << "};\n\n}  // namespace\n\nconst DatabaseImage& LibraryImage() { return kImage; }\n\n}  // namespace xrb\n";
+}
+
+}  // namespace xrbc

@@ -1,0 +1,28 @@
+// Writes a compiled image as C++ source for the runtime, and its figures for people and tests.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/xrbc/compiled_image.h"
+
+namespace xrbc {
+
+struct Figures {
+    size_t nodes = 0;
+    size_t ids = 0;
+    size_t idsByDatabase[7] = {};  // Root, Drv, LM, Mnt, PA, internal, SM
+    size_t textPoolBytes = 0;
+    size_t matchTextPoolBytes = 0;
+    size_t int16Entries = 0;
+    size_t int32Entries = 0;
+};
+
+Figures MeasureFigures(const CompiledImage& image);
+std::string DescribeFigures(const std::string& imageName, const Figures& figures);
+std::string FiguresAsJson(const Figures& figures);
+
+void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::vector<std::string>& sources);
+
+}  // namespace xrbc

@@ -1,0 +1,123 @@
+// The content source as parsed: trees of nodes, named subtrees, items and side tables, each
+// element remembering where it was written so that every error can name its file and line.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace xrbc {
+
+struct SourcePos {
+    std::string file;
+    int line = 0;
+};
+
+// An error in the content, reported as "file:line: message".
+class CompileError : public std::runtime_error {
+public:
+    CompileError(const SourcePos& pos, const std::string& message)
+        : std::runtime_error(pos.file + ":" + std::to_string(pos.line) + ": " + message) {}
+};
+
+enum class Form {
+    Bytes,
+    Wide,
+    Ints,
+    Computed,
+    Sequence,
+    Guarded,
+    Guard,
+    SwitchValue,
+    SwitchString,
+    SwitchPrinterData,
+    SwitchSystem,
+    SwitchMasked,
+    Use,
+};
+
+struct Node;
+using NodePtr = std::shared_ptr<Node>;
+
+struct Case {
+    enum class Kind { Value, Text, Range, Default };
+    Kind kind = Kind::Value;
+    int64_t value = 0;  // Value: the number; Range: the low bound
+    int64_t high = 0;   // Range: the high bound
+    std::string text;   // Text
+    NodePtr target;
+    SourcePos pos;
+};
+
+struct Node {
+    Form form = Form::Sequence;
+    SourcePos pos;
+    uint32_t id = 0;                // leaves: the ID answered
+    std::vector<uint8_t> bytes;     // Bytes, Wide (without the NUL)
+    std::vector<int64_t> ints;      // Ints
+    uint16_t selector = 0;          // Computed
+    int64_t key = 0;                // slot, guard key, printer-data number or system value id
+    int64_t mask = 0;               // SwitchMasked
+    std::vector<NodePtr> children;  // Sequence, Guarded, Guard
+    std::vector<Case> cases;        // switches, one entry per case value
+    std::string useName;            // Use
+};
+
+struct Item {
+    int position = 0;
+    std::string name;
+    std::vector<uint32_t> enters;
+    NodePtr tree;
+    SourcePos pos;
+};
+
+struct ListCandidate {
+    uint16_t value = 0;
+    uint32_t attribute = 0;
+};
+
+struct ListType {
+    uint16_t type = 0;
+    std::vector<ListCandidate> candidates;
+    SourcePos pos;
+};
+
+struct CommandSet {
+    uint16_t id = 0;
+    std::vector<std::string> pieces;
+    SourcePos pos;
+};
+
+struct ColourKey {
+    int64_t keys[5] = {};
+    int64_t rows[4] = {};
+    SourcePos pos;
+};
+
+struct ColourRow {
+    char table = 'A';
+    std::vector<uint8_t> bytes;
+    SourcePos pos;
+};
+
+struct Let {
+    NodePtr tree;
+    SourcePos pos;
+};
+
+// Everything the files of one image say, in the order they say it.
+struct Source {
+    std::vector<Item> items;
+    std::map<std::string, Let> lets;
+    std::vector<uint32_t> rootEnters;
+    SourcePos rootEntersPos;
+    std::vector<ListType> listTypes;
+    std::vector<CommandSet> commandSets;
+    std::vector<ColourKey> colourKeys;
+    std::vector<ColourRow> colourRows;
+};
+
+}  // namespace xrbc
