@@ -119,17 +119,22 @@ TEST(ContentCompiler, RangeCasesStoreTheirBoundsInTheInt32Pool) {
     EXPECT_EQ(image.int32Pool.at(range.b + 1), -1);
 }
 
-TEST(ContentCompiler, WideTextsAndBytesShareThePoolWhereTheyRepeat) {
+TEST(ContentCompiler, LeavesOfOneKindWithEqualDataShareTheirPoolData) {
     const auto image = Compile(R"(
         item 1 a enters 2 = wide 2 "4.32"
-        item 2 b enters 3 = bytes 3 ["4.32" 00]
-        item 3 c enters 4 = bytes 4 [1B "[K\n" 5C]
+        item 2 b enters 3 = wide 3 "4.32"
+        item 3 c enters 4 = bytes 4 ["4.32" 00]
+        item 4 d enters 5 = bytes 5 [1B "[K\n" 5C]
+        item 5 e enters 6 = ints 6 [27]
     )");
     EXPECT_EQ(NodeAt(image, 1).kind(), xrb::NK_WIDE_TEXT);
     EXPECT_EQ(NodeAt(image, 1).count(), 5u);  // the terminating NUL is counted
     EXPECT_EQ(NodeAt(image, 2).operand(), NodeAt(image, 1).operand());
-    const std::vector<uint8_t> tail(image.textPool.end() - 5, image.textPool.end());
-    EXPECT_EQ(tail, (std::vector<uint8_t>{0x1B, '[', 'K', '\n', 0x5C}));
+    // the same bytes as another kind, and a byte that another leaf holds, are stored again
+    EXPECT_NE(NodeAt(image, 3).operand(), NodeAt(image, 1).operand());
+    EXPECT_EQ(image.textPool.size(), 5u + 5u + 5u + 1u);
+    const std::vector<uint8_t> tail(image.textPool.end() - 6, image.textPool.end());
+    EXPECT_EQ(tail, (std::vector<uint8_t>{0x1B, '[', 'K', '\n', 0x5C, 27}));
 }
 
 TEST(ContentCompiler, SideTablesResolveNamesToNodes) {

@@ -60,15 +60,24 @@ uint8_t NarrowestIntKind(const std::vector<int64_t>& values) {
     return xrb::NK_INT32;
 }
 
-// Adds data to a pool, reusing an identical run already in it.
+// A pool in which leaves of one node kind with equal data share one copy. Data of different
+// kinds is never shared, even where the bytes agree.
 template <typename T>
-uint32_t AddToPool(std::vector<T>& pool, const std::vector<T>& data) {
-    if (data.empty()) return 0;
-    const auto found = std::search(pool.begin(), pool.end(), data.begin(), data.end());
-    if (found != pool.end()) return static_cast<uint32_t>(found - pool.begin());
-    pool.insert(pool.end(), data.begin(), data.end());
-    return static_cast<uint32_t>(pool.size() - data.size());
-}
+class SharedPool {
+public:
+    explicit SharedPool(std::vector<T>& storage) : storage_(storage) {}
+
+    uint32_t Add(uint8_t kind, const std::vector<T>& data) {
+        if (data.empty()) return 0;
+        const auto [it, added] = offsets_.emplace(std::make_pair(kind, data), static_cast<uint32_t>(storage_.size()));
+        if (added) storage_.insert(storage_.end(), data.begin(), data.end());
+        return it->second;
+    }
+
+private:
+    std::vector<T>& storage_;
+    std::map<std::pair<uint8_t, std::vector<T>>, uint32_t> offsets_;
+};
 
 // What stands at one node index: a tree node, or one of a switch's case, mask or text nodes.
 struct Slot {
@@ -302,12 +311,12 @@ private:
         const auto id = static_cast<uint16_t>(node.id);
         switch (node.form) {
             case Form::Bytes:
-                return {WordA(xrb::NK_BYTES, PoolOffset(node, AddToPool(image_.textPool, node.bytes))),
+                return {WordA(xrb::NK_BYTES, PoolOffset(node, textPool_.Add(xrb::NK_BYTES, node.bytes))),
                         KeyCount(id, Count(node, node.bytes.size())), note};
             case Form::Wide: {
                 std::vector<uint8_t> text = node.bytes;
                 text.push_back(0);
-                return {WordA(xrb::NK_WIDE_TEXT, PoolOffset(node, AddToPool(image_.textPool, text))),
+                return {WordA(xrb::NK_WIDE_TEXT, PoolOffset(node, textPool_.Add(xrb::NK_WIDE_TEXT, text))),
                         KeyCount(id, Count(node, text.size())), note};
             }
             case Form::Ints: return EncodeInts(node, note);
@@ -324,15 +333,15 @@ private:
         if (kind == xrb::NK_INT8 || kind == xrb::NK_UINT8) {
             std::vector<uint8_t> data;
             for (int64_t v : node.ints) data.push_back(static_cast<uint8_t>(v));
-            offset = AddToPool(image_.textPool, data);
+            offset = textPool_.Add(kind, data);
         } else if (kind == xrb::NK_INT16 || kind == xrb::NK_UINT16) {
             std::vector<uint16_t> data;
             for (int64_t v : node.ints) data.push_back(static_cast<uint16_t>(v));
-            offset = AddToPool(image_.int16Pool, data);
+            offset = int16Pool_.Add(kind, data);
         } else {
             std::vector<int32_t> data;
             for (int64_t v : node.ints) data.push_back(static_cast<int32_t>(v));
-            offset = AddToPool(image_.int32Pool, data);
+            offset = int32Pool_.Add(kind, data);
         }
         return {WordA(kind, PoolOffset(node, offset)), b, note};
     }
@@ -353,7 +362,7 @@ private:
             case Case::Kind::Text: return {WordA(xrb::NK_CASE_STRING, target), textNodeOf_.at({&owner, caseIndex}), note};
             case Case::Kind::Range: {
                 const std::vector<int32_t> pair = {static_cast<int32_t>(value.value), static_cast<int32_t>(value.high)};
-                return {WordA(xrb::NK_CASE_RANGE, target), AddToPool(image_.int32Pool, pair), note};
+                return {WordA(xrb::NK_CASE_RANGE, target), int32Pool_.Add(xrb::NK_CASE_RANGE, pair), note};
             }
         }
         throw CompileError(value.pos, "internal error: unknown case");
@@ -366,7 +375,7 @@ private:
     CompiledNode EncodeText(const Node& owner, size_t caseIndex) {
         const Case& value = owner.cases[caseIndex];
         const std::vector<uint8_t> text(value.text.begin(), value.text.end());
-        const uint32_t offset = AddToPool(image_.matchTextPool, text);
+        const uint32_t offset = matchTextPool_.Add(xrb::NK_BYTES, text);
         return {WordA(xrb::NK_BYTES, PoolOffset(owner, offset)), KeyCount(0, Count(owner, text.size())),
                 "case text  " + Where(value.pos)};
     }
@@ -466,6 +475,10 @@ private:
     std::map<std::pair<const Node*, size_t>, uint32_t> textNodeOf_;
     std::set<uint32_t> rootIdsAnswered_;
     std::vector<NodePtr> gapPlaceholders_;
+    SharedPool<uint8_t> textPool_{image_.textPool};
+    SharedPool<uint8_t> matchTextPool_{image_.matchTextPool};
+    SharedPool<uint16_t> int16Pool_{image_.int16Pool};
+    SharedPool<int32_t> int32Pool_{image_.int32Pool};
 };
 
 }  // namespace
