@@ -1,0 +1,102 @@
+// GlobalAlloc/GlobalFree and EngAllocMem/EngFreeMem over one ledger of live blocks.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "host/os_api.h"
+#include "host/state.h"
+#include "xrb/host.h"
+
+using xrb::host::State;
+using xrb::host::WithState;
+
+namespace {
+
+// Fresh blocks are filled with this, so code that reads memory it never wrote is caught.
+constexpr int kGarbageByte = 0xCD;
+// Only fixed, uncleared memory is modelled (GMEM_FIXED; EngAllocMem without FL_ZERO_MEMORY).
+// Other flags are refused rather than served with the wrong kind of memory.
+constexpr uint32_t kFixedUnclearedMemory = 0;
+constexpr char kPoolTag[4] = {'q', 'T', 'b', 'l'};
+
+// Counts one allocation towards an armed failure; true when this is the one that fails.
+bool ConsumeInjectedFailure(State& state) {
+    if (state.allocationsUntilFailure <= 0) {
+        return false;
+    }
+    return --state.allocationsUntilFailure == 0;
+}
+
+// Every call counts as an allocation for xrbhost_fail_allocation, even one that is refused.
+void* Allocate(size_t bytes, bool acceptable) {
+    return WithState([&](State& state) -> void* {
+        if (ConsumeInjectedFailure(state) || !acceptable) {
+            return nullptr;
+        }
+        void* block = malloc(bytes == 0 ? 1 : bytes);
+        if (block == nullptr) {
+            return nullptr;
+        }
+        memset(block, kGarbageByte, bytes);
+        state.liveBlocks.insert(block);
+        return block;
+    });
+}
+
+// Releases a block from Allocate. An unknown block (never handed out, already released, or
+// null) is left alone and counted; xrbhost_live_allocations includes that count.
+bool Release(void* block, const char* function) {
+    const bool known = WithState([&](State& state) {
+        if (state.liveBlocks.erase(block) != 0) {
+            return true;
+        }
+        ++state.invalidReleases;
+        return false;
+    });
+    if (known) {
+        free(block);
+    } else {
+        fprintf(stderr, "xrbhost: %s of a block that is not allocated: %p\n", function, block);
+    }
+    return known;
+}
+
+bool HasPoolTag(uint32_t tag) {
+    return memcmp(&tag, kPoolTag, sizeof tag) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* GlobalAlloc(uint32_t flags, size_t bytes) {
+    return Allocate(bytes, flags == kFixedUnclearedMemory);
+}
+
+void* GlobalFree(void* block) {
+    return Release(block, "GlobalFree") ? nullptr : block;
+}
+
+// A block asked for under any tag but the libraries' own is refused, so a binding that drops or
+// byte-swaps the tag fails its tests instead of passing unnoticed.
+void* EngAllocMem(uint32_t flags, uint32_t bytes, uint32_t tag) {
+    return Allocate(bytes, flags == kFixedUnclearedMemory && HasPoolTag(tag));
+}
+
+void EngFreeMem(void* block) {
+    Release(block, "EngFreeMem");
+}
+
+void xrbhost_fail_allocation(int32_t n) {
+    WithState([n](State& state) { state.allocationsUntilFailure = n > 0 ? n : 0; });
+}
+
+// A release of an unknown block counts as a leak would: either way the caller's bookkeeping is
+// wrong, and a test that expects no change in this count notices it.
+int32_t xrbhost_live_allocations(void) {
+    return WithState([](State& state) {
+        return static_cast<int32_t>(state.liveBlocks.size()) + state.invalidReleases;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,17 @@
+# Fails unless LIBRARY exports exactly the symbols listed in EXPECTED (a ;-list).
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[A-Za-z] [A-Za-z_][A-Za-z0-9_@.]*\n" entries "${listing}")
+set(exported)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^. ([^\n]*)\n$" "\\1" name "${entry}")
+  list(APPEND exported ${name})
+endforeach()
+list(SORT exported)
+list(SORT EXPECTED)
+if(NOT exported STREQUAL EXPECTED)
+  message(FATAL_ERROR "exported: ${exported}\nexpected: ${EXPECTED}")
+endif()
