@@ -17,6 +17,8 @@ struct RangeCase {
     int32_t status;
 };
 
+class Accessors : public LibraryTest {};
+
 class AccessorRange : public LibraryTest, public testing::WithParamInterface<RangeCase> {};
 
 TEST_P(AccessorRange, RefusesIdsOutsideTheDatabaseAndLooksUpTheRest) {
@@ -42,9 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{DatabaseName::Mnt, 0x3000, DBR_NOT_FOUND}, RangeCase{DatabaseName::Mnt, 0x3FFF, DBR_NO_ENTRY},
                     RangeCase{DatabaseName::PA, 0x4000, DBR_NOT_FOUND}, RangeCase{DatabaseName::PA, 0x4FFF, DBR_NO_ENTRY},
                     RangeCase{DatabaseName::SM, 0x6000, DBR_NOT_FOUND}, RangeCase{DatabaseName::SM, 0x6FFF, DBR_NO_ENTRY},
-                    RangeCase{DatabaseName::SM, 0x7000, DBR_NOT_FOUND}, RangeCase{DatabaseName::SM, 0xFFFF, DBR_NOT_FOUND}));
+                    RangeCase{DatabaseName::SM, 0x7000, DBR_NOT_FOUND}, RangeCase{DatabaseName::SM, 0xFFFF, DBR_NOT_FOUND}),
+    [](const testing::TestParamInfo<RangeCase>& info) {
+        return std::string(tools::ToString(info.param.database)) + "_" + std::to_string(info.param.id);
+    });
 
-TEST_F(LibraryTest, NoAccessorReachesTheInternalIds) {
+TEST_F(Accessors, NoAccessorReachesTheInternalIds) {
     const ContextHolder context(Slots({{28, 9}, {5, 278}}), {});
     for (const Library* library : {&KernelLibrary(), &UserLibrary()}) {
         for (DatabaseName database : tools::kAllDatabases) {
@@ -57,7 +62,7 @@ TEST_F(LibraryTest, NoAccessorReachesTheInternalIds) {
     }
 }
 
-TEST_F(LibraryTest, OnlyTheLow16BitsOfAnIdCount) {
+TEST_F(Accessors, OnlyTheLow16BitsOfAnIdCount) {
     const ContextHolder context({}, {});
     for (const Library* library : {&KernelLibrary(), &UserLibrary()}) {
         uint8_t buffer[10] = {};
@@ -67,7 +72,7 @@ TEST_F(LibraryTest, OnlyTheLow16BitsOfAnIdCount) {
     }
 }
 
-TEST_F(LibraryTest, OutOfRangeIdsNeedNoContext) {
+TEST_F(Accessors, OutOfRangeIdsNeedNoContext) {
     for (const Library* library : {&KernelLibrary(), &UserLibrary()}) {
         EXPECT_EQ(library->loaded.accessor(DatabaseName::Root)(0x2001, nullptr, 0, nullptr, nullptr), DBR_NOT_FOUND);
         EXPECT_EQ(library->loaded.accessor(DatabaseName::Drv)(0, nullptr, 0, nullptr, nullptr), DBR_NOT_FOUND);
@@ -75,7 +80,7 @@ TEST_F(LibraryTest, OutOfRangeIdsNeedNoContext) {
 }
 
 // A null context or size word inside the range is refused rather than dereferenced.
-TEST_F(LibraryTest, RefusesMissingContextOrSizeWord) {
+TEST_F(Accessors, RefusesMissingContextOrSizeWord) {
     const ContextHolder context({}, {});
     for (const Library* library : {&KernelLibrary(), &UserLibrary()}) {
         uint8_t buffer[16] = {};
@@ -88,7 +93,7 @@ TEST_F(LibraryTest, RefusesMissingContextOrSizeWord) {
     }
 }
 
-TEST_F(LibraryTest, ANullBufferAsksForTheSizeWhateverItsSizeSays) {
+TEST_F(Accessors, ANullBufferAsksForTheSizeWhateverItsSizeSays) {
     const ContextHolder context({}, {});
     for (const Library* library : {&KernelLibrary(), &UserLibrary()}) {
         uint32_t sizeOut = 0;
@@ -97,7 +102,7 @@ TEST_F(LibraryTest, ANullBufferAsksForTheSizeWhateverItsSizeSays) {
     }
 }
 
-TEST_F(LibraryTest, BothLibrariesExportExactlyTheirAccessors) {
+TEST_F(Accessors, BothLibrariesExportExactlyTheirAccessors) {
     for (DatabaseName database : tools::kAllDatabases) {
         EXPECT_NE(UserLibrary().loaded.accessor(database), nullptr) << tools::ToString(database);
         const bool kernelHasIt = database == DatabaseName::Root || database == DatabaseName::Drv;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,5 +75,14 @@ struct QueryCase {
     Bytes expected;                    // expected value when status is DBR_OK
     Libraries libraries = Libraries::ByDatabase;  // Root and Drv: both; the others: VXMK7120
 };
+
+// How GoogleTest shows a case: its name, ID and slots rather than its raw bytes.
+inline void PrintTo(const QueryCase& c, std::ostream* out) {
+    *out << '"' << c.name << "\" ID 0x" << std::hex << c.id << std::dec << " values [";
+    for (size_t i = 0; i < c.values.size(); ++i) *out << (i ? " " : "") << c.values[i];
+    *out << "] strings [";
+    for (size_t i = 0; i < c.strings.size(); ++i) *out << (i ? " " : "") << (c.strings[i] ? c.strings[i] : "(null)");
+    *out << "] expects " << c.status;
+}
 
 }  // namespace xrb::test
