@@ -1,0 +1,96 @@
+// EvaluateNode: dispatch on the node kind, leaves, sequences and guarded lists.
+#include "engine/engine.h"
+#include "engine/image_access.h"
+#include "engine/walk.h"
+
+namespace xrb {
+namespace {
+
+bool IsLeafKind(uint8_t kind) {
+    return (kind >= NK_BYTES && kind <= NK_WIDE_TEXT) || kind == NK_COMPUTED;
+}
+
+int32_t EvaluateLeaf(const Walk& walk, DbNode node) {
+    if (node.key() != walk.id) return DBR_NOT_FOUND;
+    *walk.leaf = node;
+    return DBR_OK;
+}
+
+int32_t EvaluateSequence(const Walk& walk, DbNode node, uint32_t depth) {
+    for (uint32_t i = 0; i < node.count(); ++i) {
+        const int32_t result = EvaluateChild(walk, node.operand() + i, depth);
+        if (result != DBR_NOT_FOUND) return result;
+    }
+    return DBR_NOT_FOUND;
+}
+
+// Whether the guarded list admits `guard`: its 16-bit key must equal the whole 32-bit slot value,
+// so a negative slot or one above 65535 admits no guard.
+int32_t AdmitsGuard(const QueryContext* context, uint16_t slot, DbNode guard, bool* admitted) {
+    if (context == nullptr || context->values == nullptr || slot >= context->valueCount) {
+        return DBR_NO_VALUE_PARAM;
+    }
+    *admitted = context->values[slot] == static_cast<int32_t>(guard.key());
+    return DBR_OK;
+}
+
+// Children that are not guards are always entered; the slot is read only when a guard is reached.
+int32_t EvaluateGuardedList(const Walk& walk, DbNode node, uint32_t depth) {
+    for (uint32_t i = 0; i < node.count(); ++i) {
+        DbNode child;
+        if (!ReadNode(walk.image, node.operand() + i, &child)) return DBR_FAILED;
+        if (child.kind() == NK_GUARD) {
+            bool admitted = false;
+            const int32_t tested = AdmitsGuard(walk.context, node.key(), child, &admitted);
+            if (tested != DBR_OK) return tested;
+            if (!admitted) continue;
+        }
+        const int32_t result = EvaluateAt(walk, child, depth + 1);
+        if (result != DBR_NOT_FOUND) return result;
+    }
+    return DBR_NOT_FOUND;
+}
+
+}  // namespace
+
+int32_t EvaluateAt(const Walk& walk, DbNode node, uint32_t depth) {
+    if (depth >= kMaxNestedEvaluations || *walk.evaluationsLeft == 0) return DBR_FAILED;
+    --*walk.evaluationsLeft;
+    const uint8_t kind = node.kind();
+    if (IsLeafKind(kind)) return EvaluateLeaf(walk, node);
+    if (walk.image.nodes == nullptr) return DBR_FAILED;
+    switch (kind) {
+        case NK_SEQUENCE:
+        case NK_GUARD:
+            return EvaluateSequence(walk, node, depth);
+        case NK_GUARDED_LIST:
+            return EvaluateGuardedList(walk, node, depth);
+        case NK_SWITCH_VALUE:
+        case NK_SWITCH_MASKED:
+        case NK_SWITCH_SYSTEM:
+            return EvaluateSelectorSwitch(walk, node, depth);
+        case NK_SWITCH_PRINTER_DATA:
+            return EvaluatePrinterDataSwitch(walk, node, depth);
+        case NK_SWITCH_STRING:
+            return EvaluateStringSwitch(walk, node, depth);
+        default:
+            // Unknown kinds, and case or mask nodes standing where a node is evaluated.
+            return DBR_FAILED;
+    }
+}
+
+int32_t EvaluateChild(const Walk& walk, uint32_t index, uint32_t depth) {
+    DbNode child;
+    if (!ReadNode(walk.image, index, &child)) return DBR_FAILED;
+    return EvaluateAt(walk, child, depth + 1);
+}
+
+int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
+                     DbNode* leaf) {
+    if (leaf == nullptr || db.image == nullptr) return DBR_FAILED;
+    uint32_t evaluationsLeft = kMaxEvaluationsPerWalk;
+    const Walk walk{db, *db.image, static_cast<uint16_t>(id), context, leaf, &evaluationsLeft};
+    return EvaluateAt(walk, node, 0);
+}
+
+}  // namespace xrb

@@ -1,0 +1,28 @@
+// Bound-checked reads of the DatabaseImage shared by the engine's source files. Every node index
+// and every pool range is tested here before anything is read.
+#pragma once
+
+#include <stdint.h>
+
+#include "engine/image.h"
+
+namespace xrb {
+
+// Copies node `index` into `node`; false when the NodeTable is absent or the index is past its end.
+inline bool ReadNode(const DatabaseImage& image, uint32_t index, DbNode* node) {
+    if (image.nodes == nullptr || index >= image.nodeCount) return false;
+    *node = image.nodes[index];
+    return true;
+}
+
+// True when `count` elements from `offset` lie inside a present pool of `poolSize` elements.
+// The sum is taken in 64 bits so that no offset can wrap around to look small.
+inline bool RangeInPool(const void* pool, uint32_t poolSize, uint64_t offset, uint64_t count) {
+    return pool != nullptr && offset + count <= poolSize;
+}
+
+// Steps 1 to 3 of FindItem: the start node of `id` from the IdIndex. DBR_OK, DBR_NO_ENTRY or
+// DBR_FAILED.
+int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start);
+
+}  // namespace xrb

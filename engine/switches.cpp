@@ -1,0 +1,146 @@
+// Value, masked, system and string switches, and the case scan they share.
+#include "engine/bytes.h"
+#include "engine/engine.h"
+#include "engine/image_access.h"
+#include "engine/walk.h"
+
+namespace xrb {
+namespace {
+
+int32_t ReadValueSlot(const QueryContext* context, uint16_t slot, int32_t* value) {
+    if (context == nullptr || context->values == nullptr || slot >= context->valueCount) {
+        return DBR_NO_VALUE_PARAM;
+    }
+    *value = context->values[slot];
+    return DBR_OK;
+}
+
+// A masked switch keeps its mask and the start of its case list in an NK_MASK node.
+int32_t SelectMasked(const Walk& walk, DbNode node, uint32_t* firstCase, int32_t* selector) {
+    DbNode mask;
+    if (!ReadNode(walk.image, node.operand(), &mask) || mask.kind() != NK_MASK) return DBR_FAILED;
+    int32_t value = 0;
+    const int32_t read = ReadValueSlot(walk.context, node.key(), &value);
+    if (read != DBR_OK) return read;
+    *firstCase = mask.operand();
+    *selector = static_cast<int32_t>(static_cast<uint32_t>(value) & mask.b);
+    return DBR_OK;
+}
+
+int32_t SelectSystemValue(uint16_t systemValueId, int32_t* selector) {
+    return GetSystemValue(systemValueId, selector) == DBR_OK ? DBR_OK : DBR_FAILED;
+}
+
+// Word B of a range case indexes a signed (low, high) pair in the Int32Pool; both bounds count.
+int32_t MatchesRange(const DatabaseImage& image, DbNode rangeCase, int32_t selector,
+                     bool* matches) {
+    if (!RangeInPool(image.int32Pool, image.int32Count, rangeCase.b, 2)) return DBR_FAILED;
+    const int32_t low = image.int32Pool[rangeCase.b];
+    const int32_t high = image.int32Pool[rangeCase.b + 1];
+    *matches = low <= selector && selector <= high;
+    return DBR_OK;
+}
+
+int32_t MatchesCase(const DatabaseImage& image, DbNode caseNode, int32_t selector, bool* matches) {
+    switch (caseNode.kind()) {
+        case NK_CASE:
+            *matches = caseNode.b == static_cast<uint32_t>(selector);
+            return DBR_OK;
+        case NK_CASE_DEFAULT:
+            *matches = true;
+            return DBR_OK;
+        case NK_CASE_RANGE:
+            return MatchesRange(image, caseNode, selector, matches);
+        default:
+            return DBR_FAILED;
+    }
+}
+
+// True when `text` has exactly `length` bytes before its NUL; never reads past that NUL.
+bool HasLength(const char* text, uint16_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+        if (text[i] == '\0') return false;
+    }
+    return text[length] == '\0';
+}
+
+// A string case names a text node (NK_BYTES in the MatchTextPool) and matches the whole string
+// slot exactly; a null slot reads as "".
+int32_t MatchesStringCase(const Walk& walk, uint16_t slot, DbNode stringCase, bool* matches) {
+    DbNode text;
+    if (!ReadNode(walk.image, stringCase.b, &text) || text.kind() != NK_BYTES) return DBR_FAILED;
+    const QueryContext* context = walk.context;
+    if (context == nullptr || context->strings == nullptr || slot >= context->stringCount) {
+        return DBR_NO_STRING_PARAM;
+    }
+    const char* parameter = context->strings[slot] != nullptr ? context->strings[slot] : "";
+    const DatabaseImage& image = walk.image;
+    if (!RangeInPool(image.matchTextPool, image.matchTextPoolSize, text.operand(), text.count())) {
+        return DBR_FAILED;
+    }
+    *matches = HasLength(parameter, text.count()) &&
+               CompareBytes(parameter, image.matchTextPool + text.operand(), text.count());
+    return DBR_OK;
+}
+
+}  // namespace
+
+int32_t EvaluateCaseTarget(const Walk& walk, DbNode caseNode, uint32_t depth) {
+    return EvaluateChild(walk, caseNode.operand(), depth);
+}
+
+int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t selector,
+                  uint32_t depth) {
+    for (uint32_t i = 0; i < count; ++i) {
+        DbNode caseNode;
+        if (!ReadNode(walk.image, firstCase + i, &caseNode)) return DBR_FAILED;
+        bool matches = false;
+        const int32_t tested = MatchesCase(walk.image, caseNode, selector, &matches);
+        if (tested != DBR_OK) return tested;
+        if (matches) return EvaluateCaseTarget(walk, caseNode, depth);
+    }
+    return DBR_NOT_FOUND;
+}
+
+int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth) {
+    uint32_t firstCase = node.operand();
+    int32_t selector = 0;
+    int32_t selected = DBR_FAILED;
+    switch (node.kind()) {
+        case NK_SWITCH_VALUE:
+            selected = ReadValueSlot(walk.context, node.key(), &selector);
+            break;
+        case NK_SWITCH_MASKED:
+            selected = SelectMasked(walk, node, &firstCase, &selector);
+            break;
+        case NK_SWITCH_SYSTEM:
+            selected = SelectSystemValue(node.key(), &selector);
+            break;
+        default:
+            break;
+    }
+    if (selected != DBR_OK) return selected;
+    return ScanCases(walk, firstCase, node.count(), selector, depth);
+}
+
+// The string slot is read only once a string case is reached, so a default ahead of every string
+// case needs no slot at all.
+int32_t EvaluateStringSwitch(const Walk& walk, DbNode node, uint32_t depth) {
+    for (uint32_t i = 0; i < node.count(); ++i) {
+        DbNode caseNode;
+        if (!ReadNode(walk.image, node.operand() + i, &caseNode)) return DBR_FAILED;
+        bool matches = false;
+        if (caseNode.kind() == NK_CASE_DEFAULT) {
+            matches = true;
+        } else if (caseNode.kind() == NK_CASE_STRING) {
+            const int32_t tested = MatchesStringCase(walk, node.key(), caseNode, &matches);
+            if (tested != DBR_OK) return tested;
+        } else {
+            return DBR_FAILED;
+        }
+        if (matches) return EvaluateCaseTarget(walk, caseNode, depth);
+    }
+    return DBR_NOT_FOUND;
+}
+
+}  // namespace xrb

@@ -1,0 +1,49 @@
+// The recursive tree walk behind EvaluateNode, split over the engine's source files.
+#pragma once
+
+#include <stdint.h>
+
+#include "engine/image.h"
+#include "xrb/xrb.h"
+
+namespace xrb {
+
+// A malformed (cyclic or absurdly deep) image must not exhaust the stack: a walk that would nest
+// deeper than this fails. The shipped images nest about a dozen evaluations at most, the walk of
+// the printer-data names included.
+inline constexpr uint32_t kMaxNestedEvaluations = 64;
+
+// Nor may one that shares subtrees (node k leading to k+1 twice, k+1 to k+2 twice, ...) run for
+// an exponential time: a walk fails after this many evaluations. A query on the shipped images
+// makes a few hundred at most.
+inline constexpr uint32_t kMaxEvaluationsPerWalk = 1u << 16;
+
+// One walk for one ID under one context; `leaf` receives the answering leaf.
+struct Walk {
+    const Database& db;
+    const DatabaseImage& image;
+    uint16_t id;
+    const QueryContext* context;
+    DbNode* leaf;
+    uint32_t* evaluationsLeft;  // shared with the nested walks this walk makes
+};
+
+// Evaluates `node`, which sits `depth` evaluations below the start of the walk.
+int32_t EvaluateAt(const Walk& walk, DbNode node, uint32_t depth);
+
+// Evaluates the node at `index` one level below `depth`; DBR_FAILED for an index past the table.
+int32_t EvaluateChild(const Walk& walk, uint32_t index, uint32_t depth);
+
+// Value, masked, system and printer-data switches.
+int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth);
+int32_t EvaluatePrinterDataSwitch(const Walk& walk, DbNode node, uint32_t depth);
+int32_t EvaluateStringSwitch(const Walk& walk, DbNode node, uint32_t depth);
+
+// The case scan of a selector switch: the first case that matches `selector` decides.
+int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t selector,
+                  uint32_t depth);
+
+// Evaluates the target of a case that matched.
+int32_t EvaluateCaseTarget(const Walk& walk, DbNode caseNode, uint32_t depth);
+
+}  // namespace xrb
