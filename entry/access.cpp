@@ -25,6 +25,13 @@ constexpr IdRange RangeOf(DatabaseKind database) {
     return {1, 0};
 }
 
+int32_t RunQuery(DatabaseKind database, uint32_t id, const QueryContext* context, uint32_t bufferSize,
+                 void* buffer, uint32_t* sizeOut) {
+    const Database db{&LibraryImage(), &ComputeValue};
+    if (database == DatabaseKind::Drv) return QueryDrvComposite(db, id, context, bufferSize, buffer, sizeOut);
+    return AnswerItem(db, id, context, bufferSize, buffer, sizeOut);
+}
+
 }  // namespace
 
 bool IdInRange(DatabaseKind database, uint32_t id) {
@@ -33,11 +40,17 @@ bool IdInRange(DatabaseKind database, uint32_t id) {
     return low >= range.first && low <= range.last;
 }
 
-int32_t RunQuery(DatabaseKind database, uint32_t id, const QueryContext* context, uint32_t bufferSize,
-                 void* buffer, uint32_t* sizeOut) {
-    const Database db{&LibraryImage(), &ComputeValue};
-    if (database == DatabaseKind::Drv) return QueryDrvComposite(db, id, context, bufferSize, buffer, sizeOut);
-    return AnswerItem(db, id, context, bufferSize, buffer, sizeOut);
+int32_t Access(DatabaseKind database, uint32_t id, const QueryContext* context, uint32_t bufferSize,
+               void* buffer, uint32_t* sizeOut, const PrinterOpener* opener) {
+    if (!IdInRange(database, id)) return DBR_NOT_FOUND;
+    // A missing context or size word would be dereferenced below; refuse instead of crashing.
+    if (context == nullptr || sizeOut == nullptr) return DBR_FAILED;
+    QueryContext copy = *context;
+    const bool opensPrinter = opener != nullptr && copy.hPrinter == nullptr && copy.printerName != nullptr;
+    if (opensPrinter) opener->open(copy.printerName, &copy.hPrinter);
+    const int32_t result = RunQuery(database, id, &copy, bufferSize, buffer, sizeOut);
+    if (opensPrinter && copy.hPrinter != nullptr) opener->close(copy.hPrinter);
+    return result;
 }
 
 }  // namespace xrb
