@@ -1,11 +1,27 @@
 #include "queries/drv_composite.h"
 
 #include "engine/answer_item.h"
+#include "queries/attribute_lists.h"
+#include "queries/colour_records.h"
+#include "queries/command_sets.h"
 
 namespace xrb {
+namespace {
+
+constexpr uint16_t kFirstCommandSetId = 4120;
+constexpr uint16_t kLastCommandSetId = 4125;
+constexpr uint16_t kColourRecordId = 4126;
+
+}  // namespace
 
 int32_t QueryDrvComposite(const Database& db, uint32_t id, const QueryContext* context, uint32_t bufferSize,
                           void* buffer, uint32_t* sizeOut) {
+    if (db.image == nullptr) return DBR_FAILED;
+    const auto item = static_cast<uint16_t>(id);
+    if (IsAttributeListId(item)) return QueryAttributeList(db, item, context, bufferSize, buffer, sizeOut);
+    if (item >= kFirstCommandSetId && item <= kLastCommandSetId)
+        return QueryCommandSet(db, item, context, bufferSize, buffer, sizeOut);
+    if (item == kColourRecordId) return QueryColourRecord(db, context, bufferSize, buffer, sizeOut);
     return AnswerItem(db, id, context, bufferSize, buffer, sizeOut);
 }
 
