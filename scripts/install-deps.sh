@@ -10,7 +10,7 @@ packages=(
 )
 # The Windows cross build and its tests (scripts/windows.sh) need more.
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 wine64)
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64)
 fi
 
 missing=()

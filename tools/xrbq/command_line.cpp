@@ -1,0 +1,407 @@
+#include "tools/xrbq/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "tools/xrbq/ask.h"
+
+namespace xrb::xrbq {
+
+namespace {
+
+constexpr uint32_t kMaxSlots = 4096;
+
+constexpr const char* kDescription =
+    "Asks VXKK7120 or VXMK7120 for one item and prints the status, the size and the value.";
+
+constexpr const char* kFooter =
+    R"(IDs, slots, counts and values are decimal or 0x hex. A value is a 32-bit integer; one from
+2147483648 (0x80000000) to 4294967295 (0xFFFFFFFF) is taken as its 32-bit pattern.
+
+Value slots: --values fills slots 0, 1, 2, ... in order; each --value SLOT=VALUE sets one slot on
+top of that. Slots below the highest one named are 0. --value-count N keeps exactly N slots,
+dropping the ones above or adding zeros. String slots work the same way with --string SLOT=TEXT
+(everything after the first '=' is the text, commas included), --null-string SLOT (a null
+pointer) and --string-count N; string slots not named hold "". A context without slots has no
+array: a null pointer and a count of 0.
+
+Printer: --printer adds a printer to the host stand-in and puts its name in printerName, which
+VXMK7120 opens for the length of the call. With --handle, hPrinter carries the printer's handle
+instead; VXKK7120 reads only hPrinter, so give it --handle. --printer-data NAME=VALUE stores a
+4-byte integer, NAME=hex:DIGITS any number of bytes.
+
+Buffer: without --buffer-size, xrbq asks the size with a null buffer, then asks the value with a
+buffer of exactly that size, as callers of the libraries do. With --buffer-size N it makes one
+call with an N-byte buffer and a size word that starts at N.
+
+Format: auto shows a wide text of two or more printable ASCII characters that ends in a 16-bit NUL
+as text; otherwise a value whose size is a multiple of 4 as signed 32-bit integers. text shows a
+wide text, or else every byte as an 8-bit character, escaped (\xNN) when not printable. ints shows
+32-bit integers, hex the bytes only. Every value that is not shown as text is also shown as hex
+bytes. --json prints one object on one line, and its value always carries the hex bytes.
+
+Exit codes: 0 the accessor returned DBR_OK; 1 it returned any other status; 2 usage error;
+3 the query could not be made (library or accessor missing, host set-up failed).
+After the query xrbq warns on stderr about memory or printers the library left behind.)";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The command line as text, turned into a Request once CLI11 has checked its shape. An option
+// that may be given empty is kept as an optional, so that "" is refused rather than ignored.
+struct RawOptions {
+    std::string id;
+    std::string library = "user";
+    std::optional<std::string> database;
+    std::optional<std::string> denseValues;
+    std::vector<std::string> sparseValues;
+    std::optional<std::string> valueCount;
+    std::vector<std::string> strings;
+    std::vector<std::string> nullStrings;
+    std::optional<std::string> stringCount;
+    std::optional<std::string> printer;
+    bool passHandle = false;
+    std::vector<std::string> printerData;
+    std::optional<std::string> time;
+    std::optional<std::string> measurement;
+    std::optional<std::string> bufferSize;
+    std::string format = "auto";
+    bool json = false;
+};
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+UsageError Invalid(std::string_view option, std::string_view text, std::string_view problem) {
+    return UsageError(std::string(option) + ": " + Quoted(text) + " " + std::string(problem));
+}
+
+// Decimal or 0x hex digits without a sign; a leading 0 does not mean octal.
+std::optional<uint64_t> ParseMagnitude(std::string_view text) {
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc{} || stop != end) return std::nullopt;
+    return value;
+}
+
+uint32_t ParseUnsigned(std::string_view text, std::string_view option,
+                       uint32_t limit = UINT32_MAX) {
+    const auto value = ParseMagnitude(text);
+    if (!value) throw Invalid(option, text, "is not a number");
+    if (*value > limit) throw Invalid(option, text, "is above " + std::to_string(limit));
+    return static_cast<uint32_t>(*value);
+}
+
+int32_t ParseValue(std::string_view text, std::string_view option) {
+    const bool negative = text.starts_with('-');
+    const auto magnitude = ParseMagnitude(negative ? text.substr(1) : text);
+    const uint64_t limit = negative ? 0x80000000u : 0xFFFFFFFFu;
+    if (!magnitude || *magnitude > limit) throw Invalid(option, text, "is not a 32-bit integer");
+    const auto bits = static_cast<uint32_t>(*magnitude);
+    return static_cast<int32_t>(negative ? 0u - bits : bits);
+}
+
+uint32_t ParseSlot(std::string_view text, std::string_view option) {
+    return ParseUnsigned(text, option, kMaxSlots - 1);
+}
+
+uint32_t ParseSlotCount(std::string_view text, std::string_view option) {
+    return ParseUnsigned(text, option, kMaxSlots);
+}
+
+struct Assignment {
+    std::string_view left;
+    std::string_view right;
+};
+
+Assignment SplitAt(std::string_view text, size_t equals, std::string_view option,
+                   std::string_view form) {
+    if (equals == std::string_view::npos)
+        throw Invalid(option, text, "is not " + std::string(form));
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+std::u16string Utf16(std::string_view text, std::string_view option) {
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x06 ? 2
+                              : (lead >> 4) == 0x0E ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        if (length == 0 || i + length > text.size()) throw Invalid(option, text, "is not UTF-8");
+        char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) throw Invalid(option, text, "is not UTF-8");
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            throw Invalid(option, text, "is not UTF-8");
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::u16string NonEmptyName(std::string_view text, std::string_view option) {
+    if (text.empty()) throw UsageError(std::string(option) + ": the name is empty");
+    return Utf16(text, option);
+}
+
+// V0,V1,...: every item counts, so "1,,2" is refused rather than read as two values.
+std::vector<int32_t> ParseValueList(std::string_view text) {
+    std::vector<int32_t> values;
+    for (size_t start = 0;;) {
+        const size_t comma = text.find(',', start);
+        values.push_back(ParseValue(text.substr(start, comma - start), "--values"));
+        if (comma == std::string_view::npos) return values;
+        start = comma + 1;
+    }
+}
+
+std::vector<int32_t> BuildValues(const RawOptions& raw) {
+    std::vector<int32_t> values;
+    if (raw.denseValues) values = ParseValueList(*raw.denseValues);
+    std::set<uint32_t> named;
+    for (const std::string& text : raw.sparseValues) {
+        const auto [slotText, valueText] = SplitAt(text, text.find('='), "--value", "SLOT=VALUE");
+        const uint32_t slot = ParseSlot(slotText, "--value");
+        if (!named.insert(slot).second) throw Invalid("--value", slotText, "is named twice");
+        if (slot >= values.size()) values.resize(slot + 1, 0);
+        values[slot] = ParseValue(valueText, "--value");
+    }
+    if (raw.valueCount) values.resize(ParseSlotCount(*raw.valueCount, "--value-count"), 0);
+    return values;
+}
+
+std::vector<std::optional<std::string>> BuildStrings(const RawOptions& raw) {
+    std::vector<std::optional<std::string>> strings;
+    std::set<uint32_t> named;
+    const auto place = [&](uint32_t slot, std::optional<std::string> text) {
+        if (!named.insert(slot).second) {
+            throw UsageError("string slot " + std::to_string(slot) + " is named twice");
+        }
+        if (slot >= strings.size()) strings.resize(slot + 1, std::string());
+        strings[slot] = std::move(text);
+    };
+    for (const std::string& text : raw.strings) {
+        const auto [slotText, value] = SplitAt(text, text.find('='), "--string", "SLOT=TEXT");
+        place(ParseSlot(slotText, "--string"), std::string(value));
+    }
+    for (const std::string& text : raw.nullStrings) {
+        place(ParseSlot(text, "--null-string"), std::nullopt);
+    }
+    if (raw.stringCount) {
+        strings.resize(ParseSlotCount(*raw.stringCount, "--string-count"), std::string());
+    }
+    return strings;
+}
+
+std::vector<uint8_t> ParseHexBytes(std::string_view digits, std::string_view text) {
+    if (digits.size() % 2 != 0)
+        throw Invalid("--printer-data", text, "has an odd number of hex digits");
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        uint8_t byte = 0;
+        const char* end = digits.data() + i + 2;
+        const auto [stop, error] = std::from_chars(digits.data() + i, end, byte, 16);
+        if (error != std::errc{} || stop != end)
+            throw Invalid("--printer-data", text, "has a bad hex digit");
+        bytes.push_back(byte);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> LittleEndian(int32_t value) {
+    const auto bits = static_cast<uint32_t>(value);
+    return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+            static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+}
+
+// NAME=VALUE, split at the last '=' since a value never holds one.
+PrinterValue ParsePrinterValue(std::string_view text) {
+    const auto [name, value] = SplitAt(text, text.rfind('='), "--printer-data", "NAME=VALUE");
+    constexpr std::string_view kHexPrefix = "hex:";
+    PrinterValue printerValue{NonEmptyName(name, "--printer-data"), {}};
+    printerValue.data = value.starts_with(kHexPrefix)
+                            ? ParseHexBytes(value.substr(kHexPrefix.size()), text)
+                            : LittleEndian(ParseValue(value, "--printer-data"));
+    return printerValue;
+}
+
+std::optional<PrinterSetup> BuildPrinter(const RawOptions& raw) {
+    if (!raw.printer) return std::nullopt;
+    PrinterSetup printer{NonEmptyName(*raw.printer, "--printer"), raw.passHandle, {}};
+    for (const std::string& text : raw.printerData)
+        printer.values.push_back(ParsePrinterValue(text));
+    return printer;
+}
+
+uint32_t DaysInMonth(uint32_t year, uint32_t month) {
+    static constexpr uint32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// YYYY-MM-DDTHH:MM:SS; the year may have up to five digits, to show a clock beyond 9999.
+LocalTime ParseLocalTime(const std::string& text) {
+    static const std::regex kPattern(R"((\d{1,5})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d))");
+    std::smatch parts;
+    if (!std::regex_match(text, parts, kPattern)) {
+        throw Invalid("--time", text, "is not of the form 2000-03-07T09:05:02");
+    }
+    const auto field = [&](int index) {
+        return static_cast<uint32_t>(std::stoul(parts.str(index)));
+    };
+    const uint32_t year = field(1);
+    const uint32_t month = field(2);
+    const uint32_t day = field(3);
+    const bool dateValid = year <= UINT16_MAX && month >= 1 && month <= 12 && day >= 1 &&
+                           day <= DaysInMonth(year, month);
+    const bool clockValid = field(4) <= 23 && field(5) <= 59 && field(6) <= 59;
+    if (!dateValid || !clockValid) throw Invalid("--time", text, "is no valid date and time");
+    const auto narrow = [](uint32_t value) { return static_cast<uint16_t>(value); };
+    return {narrow(year),     narrow(month),    narrow(day),
+            narrow(field(4)), narrow(field(5)), narrow(field(6))};
+}
+
+LibraryChoice ParseLibrary(const std::string& text) {
+    if (text == "kernel") return {tools::LibraryKind::Kernel, {}};
+    if (text == "user") return {tools::LibraryKind::User, {}};
+    if (text.empty()) throw UsageError("--library: the path is empty");
+    return {std::nullopt, text};
+}
+
+OutputFormat ParseFormat(const std::string& text) {
+    if (text == "text") return OutputFormat::Text;
+    if (text == "ints") return OutputFormat::Ints;
+    if (text == "hex") return OutputFormat::Hex;
+    return OutputFormat::Auto;
+}
+
+tools::DatabaseName ResolveDatabase(const RawOptions& raw, uint32_t id) {
+    if (raw.database) return *tools::ParseDatabaseName(*raw.database);
+    if (const auto database = tools::DatabaseForId(id)) return *database;
+    throw Invalid("ID", raw.id, "lies in no database's range; name one with --database");
+}
+
+Request BuildRequest(const RawOptions& raw) {
+    Request request;
+    request.library = ParseLibrary(raw.library);
+    request.id = ParseUnsigned(raw.id, "ID");
+    request.database = ResolveDatabase(raw, request.id);
+    request.values = BuildValues(raw);
+    request.strings = BuildStrings(raw);
+    request.printer = BuildPrinter(raw);
+    if (raw.time) request.time = ParseLocalTime(*raw.time);
+    if (raw.measurement) request.measurement = ParseValue(*raw.measurement, "--measurement");
+    if (raw.bufferSize) {
+        request.bufferSize = ParseUnsigned(*raw.bufferSize, "--buffer-size", kMaxBufferSize);
+    }
+    request.format = ParseFormat(raw.format);
+    request.json = raw.json;
+    return request;
+}
+
+CLI::Option* AddOptional(CLI::App& app, const char* name, std::optional<std::string>& target,
+                         const char* help) {
+    const auto store = [&target](const std::string& text) { target = text; };
+    return app.add_option_function<std::string>(name, store, help);
+}
+
+void DefineOptions(CLI::App& app, RawOptions& raw) {
+    app.footer(kFooter);
+    app.add_option("ID", raw.id, "Item ID")->required()->type_name("ID");
+    app.add_option("--library", raw.library, "kernel (VXKK7120), user (VXMK7120) or a library file")
+        ->type_name("kernel|user|PATH")
+        ->capture_default_str();
+    AddOptional(app, "--database", raw.database,
+                "Database to ask; default: the one whose range holds ID")
+        ->check(CLI::IsMember({"root", "drv", "lm", "mnt", "pa", "sm"}));
+    app.add_option("--value", raw.sparseValues, "Set value slot SLOT (repeatable)")
+        ->type_name("SLOT=VALUE")
+        ->allow_extra_args(false);
+    AddOptional(app, "--values", raw.denseValues, "Value slots 0, 1, 2, ... in order")
+        ->type_name("V0,V1,...");
+    AddOptional(app, "--value-count", raw.valueCount, "Give exactly N value slots")->type_name("N");
+    app.add_option("--string", raw.strings, "Set string slot SLOT (repeatable)")
+        ->type_name("SLOT=TEXT")
+        ->allow_extra_args(false);
+    app.add_option("--null-string", raw.nullStrings,
+                   "Make string slot SLOT a null pointer (repeatable)")
+        ->type_name("SLOT")
+        ->allow_extra_args(false);
+    AddOptional(app, "--string-count", raw.stringCount, "Give exactly N string slots")
+        ->type_name("N");
+    CLI::Option* printer = AddOptional(app, "--printer", raw.printer,
+                                       "Add this printer to the host and name it in the context")
+                               ->type_name("NAME");
+    app.add_flag("--handle", raw.passHandle,
+                 "Pass the printer's handle in hPrinter instead of its name")
+        ->needs(printer);
+    app.add_option("--printer-data", raw.printerData, "Store a configuration value of the printer")
+        ->type_name("NAME=VALUE|NAME=hex:DIGITS")
+        ->allow_extra_args(false)
+        ->needs(printer);
+    AddOptional(app, "--time", raw.time, "Freeze the host clock at this local time")
+        ->type_name("YYYY-MM-DDTHH:MM:SS");
+    AddOptional(app, "--measurement", raw.measurement,
+                "Measurement system the locale answers; -1: the read fails")
+        ->type_name("N");
+    AddOptional(app, "--buffer-size", raw.bufferSize, "Make one call with a buffer of N bytes")
+        ->type_name("N");
+    app.add_option("--format", raw.format, "How to show the value")
+        ->check(CLI::IsMember({"auto", "text", "ints", "hex"}))
+        ->capture_default_str();
+    app.add_flag("--json", raw.json, "Print one JSON object");
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+    CLI::App app(kDescription, "xrbq");
+    RawOptions raw;
+    DefineOptions(app, raw);
+    try {
+        app.parse(argc, argv);
+        return {BuildRequest(raw), kExitOk, {}, {}};
+    } catch (const CLI::ParseError& error) {
+        std::ostringstream out;
+        std::ostringstream errors;
+        const int code = app.exit(error, out, errors);
+        return {std::nullopt, code == 0 ? kExitOk : kExitUsage, out.str(), errors.str()};
+    } catch (const UsageError& error) {
+        return {std::nullopt,
+                kExitUsage,
+                {},
+                "xrbq: " + std::string(error.what()) + "\nRun with --help for more information.\n"};
+    }
+}
+
+}  // namespace xrb::xrbq
