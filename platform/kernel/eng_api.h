@@ -5,13 +5,7 @@
 
 #include <stdint.h>
 
-#ifndef XRB_WINAPI
-#if defined(_WIN32) && !defined(_WIN64)
-#define XRB_WINAPI __stdcall
-#else
-#define XRB_WINAPI
-#endif
-#endif
+#include "platform/winapi.h"
 
 // The graphics engine's ENG_TIME_FIELDS record.
 struct EngTimeFields {

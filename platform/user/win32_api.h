@@ -6,13 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifndef XRB_WINAPI
-#if defined(_WIN32) && !defined(_WIN64)
-#define XRB_WINAPI __stdcall
-#else
-#define XRB_WINAPI
-#endif
-#endif
+#include "platform/winapi.h"
 
 // The Win32 SYSTEMTIME record.
 struct SystemTime {
