@@ -3,18 +3,22 @@
 #include "engine/engine.h"
 #include "engine/image_access.h"
 
+#include <stddef.h>
+
 namespace xrb {
 namespace {
 
 // Delivered values are little-endian whatever the alignment of the caller's buffer.
 void Store16(uint8_t* out, uint32_t index, uint16_t value) {
-    out[2 * index] = static_cast<uint8_t>(value);
-    out[2 * index + 1] = static_cast<uint8_t>(value >> 8);
+    uint8_t* word = out + static_cast<size_t>(index) * 2;
+    word[0] = static_cast<uint8_t>(value);
+    word[1] = static_cast<uint8_t>(value >> 8);
 }
 
 void Store32(uint8_t* out, uint32_t index, uint32_t value) {
+    uint8_t* word = out + static_cast<size_t>(index) * 4;
     for (uint32_t byte = 0; byte < 4; ++byte) {
-        out[4 * index + byte] = static_cast<uint8_t>(value >> (8 * byte));
+        word[byte] = static_cast<uint8_t>(value >> (8 * byte));
     }
 }
 

@@ -17,6 +17,7 @@ constexpr uintptr_t kHandleStep = 0x10;
 
 void* IssueHandle(State& state) {
     ++state.handlesIssued;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a made-up handle value, never dereferenced
     return reinterpret_cast<void*>(kFirstHandle + state.handlesIssued * kHandleStep);
 }
 

@@ -8,6 +8,8 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 
+#include <stddef.h>
+
 namespace xrb {
 namespace {
 
@@ -221,7 +223,7 @@ int32_t AskEntryValues(const Database& db, const PerItemStep& step, const QueryC
                        uint8_t* entries, uint32_t entry) {
     for (uint32_t a = 0; a < step.askCount; ++a) {
         uint32_t size = 0;
-        uint8_t* word = entries + 4 * EntryWordIndex(entry, step.asks[a].word);
+        uint8_t* word = entries + static_cast<size_t>(EntryWordIndex(entry, step.asks[a].word)) * 4;
         const int32_t asked = AnswerItem(db, step.asks[a].id, scratch, 4, word, &size);
         if (asked != DBR_OK) return asked;
     }
