@@ -1,6 +1,8 @@
-// Byte comparison used by string cases.
+// Byte helpers: the comparison used by string cases, and little-endian words in the caller's
+// buffers, which carry no alignment promise.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace xrb {
@@ -8,5 +10,29 @@ namespace xrb {
 // True when the first `length` bytes of `a` and `b` are equal; false when either is null.
 // A length of 0 compares equal.
 bool CompareBytes(const void* a, const void* b, uint16_t length);
+
+// The address of element `index` of an array of `width`-byte elements, computed without overflow.
+inline uint8_t* ElementAt(uint8_t* bytes, uint32_t index, uint32_t width) {
+    return bytes + static_cast<size_t>(index) * width;
+}
+
+inline const uint8_t* ElementAt(const uint8_t* bytes, uint32_t index, uint32_t width) {
+    return bytes + static_cast<size_t>(index) * width;
+}
+
+inline void StoreLittleEndian16(uint8_t* out, uint16_t value) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void StoreLittleEndian32(uint8_t* out, uint32_t value) {
+    for (uint32_t byte = 0; byte < 4; ++byte) out[byte] = static_cast<uint8_t>(value >> (8 * byte));
+}
+
+inline uint32_t LoadLittleEndian32(const uint8_t* in) {
+    uint32_t value = 0;
+    for (uint32_t byte = 0; byte < 4; ++byte) value |= static_cast<uint32_t>(in[byte]) << (8 * byte);
+    return value;
+}
 
 }  // namespace xrb

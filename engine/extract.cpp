@@ -1,25 +1,19 @@
 // ExtractValue: sizes an answering leaf, answers size requests, and converts the leaf's pool
 // elements into the caller's buffer as bytes, 32-bit integers or 16-bit characters.
+#include "engine/bytes.h"
 #include "engine/engine.h"
 #include "engine/image_access.h"
-
-#include <stddef.h>
 
 namespace xrb {
 namespace {
 
 // Delivered values are little-endian whatever the alignment of the caller's buffer.
 void Store16(uint8_t* out, uint32_t index, uint16_t value) {
-    uint8_t* word = out + static_cast<size_t>(index) * 2;
-    word[0] = static_cast<uint8_t>(value);
-    word[1] = static_cast<uint8_t>(value >> 8);
+    StoreLittleEndian16(ElementAt(out, index, 2), value);
 }
 
 void Store32(uint8_t* out, uint32_t index, uint32_t value) {
-    uint8_t* word = out + static_cast<size_t>(index) * 4;
-    for (uint32_t byte = 0; byte < 4; ++byte) {
-        word[byte] = static_cast<uint8_t>(value >> (8 * byte));
-    }
+    StoreLittleEndian32(ElementAt(out, index, 4), value);
 }
 
 int32_t SizeOfComputed(const Database& db, const QueryContext* context, uint16_t selector,

@@ -5,10 +5,9 @@
 #include "queries/attribute_lists.h"
 
 #include "engine/answer_item.h"
+#include "engine/bytes.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
-
-#include <stddef.h>
 
 namespace xrb {
 namespace {
@@ -100,15 +99,9 @@ const ListRoute* FindRoute(uint16_t id) {
 }
 
 // Words of the caller's buffer, little-endian whatever its alignment.
-uint32_t LoadWord(const uint8_t* bytes, uint32_t word) {
-    uint32_t value = 0;
-    for (uint32_t byte = 0; byte < 4; ++byte) value |= static_cast<uint32_t>(bytes[4 * word + byte]) << (8 * byte);
-    return value;
-}
+uint32_t LoadWord(const uint8_t* bytes, uint32_t word) { return LoadLittleEndian32(ElementAt(bytes, word, 4)); }
 
-void StoreWord(uint8_t* bytes, uint32_t word, uint32_t value) {
-    for (uint32_t byte = 0; byte < 4; ++byte) bytes[4 * word + byte] = static_cast<uint8_t>(value >> (8 * byte));
-}
+void StoreWord(uint8_t* bytes, uint32_t word, uint32_t value) { StoreLittleEndian32(ElementAt(bytes, word, 4), value); }
 
 constexpr uint32_t EntryWordIndex(uint32_t entry, uint32_t word) { return kEntryWords * entry + word; }
 
@@ -223,7 +216,7 @@ int32_t AskEntryValues(const Database& db, const PerItemStep& step, const QueryC
                        uint8_t* entries, uint32_t entry) {
     for (uint32_t a = 0; a < step.askCount; ++a) {
         uint32_t size = 0;
-        uint8_t* word = entries + static_cast<size_t>(EntryWordIndex(entry, step.asks[a].word)) * 4;
+        uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
         const int32_t asked = AnswerItem(db, step.asks[a].id, scratch, 4, word, &size);
         if (asked != DBR_OK) return asked;
     }

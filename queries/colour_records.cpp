@@ -3,7 +3,7 @@
 // copied, never interpreted.
 #include "queries/colour_records.h"
 
-#include <stddef.h>
+#include "engine/bytes.h"
 
 namespace xrb {
 namespace {
@@ -37,7 +37,7 @@ bool RowsPresent(const ColourTables& colours, const ColourKeyRecord& record) {
 
 // Copies row `row` of a table of `rowSize`-byte rows to `out`; returns the end of the copy.
 uint8_t* CopyRow(const ColourRowTable& table, uint32_t rowSize, uint16_t row, uint8_t* out) {
-    const uint8_t* source = table.rows + static_cast<size_t>(row) * rowSize;
+    const uint8_t* source = ElementAt(table.rows, row, rowSize);
     for (uint32_t i = 0; i < rowSize; ++i) out[i] = source[i];
     return out + rowSize;
 }

@@ -1,5 +1,6 @@
 #include "queries/computed_values.h"
 
+#include "engine/bytes.h"
 #include "platform/platform.h"
 
 namespace xrb {
@@ -57,12 +58,6 @@ const int32_t* ValueSlotsThrough(const QueryContext* context, uint32_t highestSl
         return nullptr;
     }
     return context->values;
-}
-
-void StoreLittleEndian32(uint8_t* out, uint32_t value) {
-    for (uint32_t i = 0; i < 4; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
 }
 
 void StoreBigEndian16(uint8_t* out, uint16_t value) {
