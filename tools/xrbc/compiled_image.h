@@ -24,6 +24,7 @@ struct CompiledCommandSet {
 
 struct CompiledImage {
     std::vector<CompiledNode> nodes;
+    std::vector<SourcePos> nodeOrigins;  // where each node was written, for tools that explain an answer
     std::vector<uint16_t> ids;
     std::vector<uint32_t> idNodes;
     std::vector<uint8_t> textPool;

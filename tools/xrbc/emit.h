@@ -23,6 +23,9 @@ Figures MeasureFigures(const CompiledImage& image);
 std::string DescribeFigures(const std::string& imageName, const Figures& figures);
 std::string FiguresAsJson(const Figures& figures);
 
+// The node map: for each node index its note and source position, and for each ID its start node.
+std::string NodeMapAsJson(const CompiledImage& image);
+
 void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::vector<std::string>& sources);
 
 }  // namespace xrbc

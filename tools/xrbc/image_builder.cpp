@@ -95,7 +95,10 @@ public:
         CheckItems();
         LayOut();
         CheckLets();
-        for (uint32_t i = 0; i < slots_.size(); ++i) image_.nodes.push_back(Encode(i));
+        for (uint32_t i = 0; i < slots_.size(); ++i) {
+            image_.nodes.push_back(Encode(i));
+            image_.nodeOrigins.push_back(OriginOf(i));
+        }
         BuildIdIndex();
         BuildListTables();
         BuildCommandSets();
@@ -267,6 +270,14 @@ private:
             case Slot::Role::Unset: break;
         }
         throw CompileError(SourcePos{}, "internal error: node " + std::to_string(index) + " left empty");
+    }
+
+    // Where the node at an index was written: its tree node, or the case that made a case or text node.
+    SourcePos OriginOf(uint32_t index) const {
+        if (index == 0) return SourcePos{};
+        const Slot& slot = slots_[index];
+        if (slot.role == Slot::Role::Case || slot.role == Slot::Role::Text) return slot.node->cases[slot.caseIndex].pos;
+        return slot.node->pos;
     }
 
     uint32_t FirstIndex(const Node& node) const {
