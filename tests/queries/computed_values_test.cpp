@@ -277,5 +277,15 @@ INSTANTIATE_TEST_SUITE_P(GeometrySelectors, SelectorHighBits,
                          ::testing::Values(CV_PAGE_FORMAT_COMMAND, CV_USER_PRINTABLE_AREA,
                                            CV_PRINTABLE_AREA, CV_PAGE_LENGTH));
 
+// The content compiler takes its selector names from the same table: every name it accepts must
+// be a selector the computation knows.
+TEST(ComputedSelectorNames, NameSelectorsTheComputationKnows) {
+    for (const ComputedSelectorName& named : kComputedSelectorNames) {
+        uint32_t size = kSizeNotWritten;
+        EXPECT_EQ(ComputeValue(named.selector, nullptr, 0, nullptr, &size), DBR_MORE_DATA) << named.name;
+        EXPECT_NE(size, kSizeNotWritten) << named.name;
+    }
+}
+
 }  // namespace
 }  // namespace xrb::testing

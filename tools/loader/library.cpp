@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -9,20 +10,24 @@ namespace xrb::tools {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kDatabaseNames = {"root", "drv", "lm",
-                                                            "mnt",  "pa",  "sm"};
+// The ID block of each database, in the order of DatabaseName.
+constexpr std::array<DatabaseKind, 6> kBlocks = {DatabaseKind::Root, DatabaseKind::Drv, DatabaseKind::LM,
+                                                 DatabaseKind::Mnt,  DatabaseKind::PA,  DatabaseKind::SM};
 
-struct IdRange {
-    uint32_t first;
-    uint32_t last;
-};
-constexpr std::array<IdRange, 6> kRanges = {
-    IdRange{0x0001, 0x0FFF}, IdRange{0x1001, 0x1FFF}, IdRange{0x2001, 0x2FFF},
-    IdRange{0x3001, 0x3FFF}, IdRange{0x4001, 0x4FFF}, IdRange{0x6001, 0x6FFF}};
+const IdBlock& BlockOfName(DatabaseName database) { return BlockOf(kBlocks[static_cast<size_t>(database)]); }
 
-constexpr std::array<const char*, 6> kAccessorNames = {
-    "XRB_AccessRootDataBase", "XRB_AccessDrvDataBase", "XRB_AccessLMDataBase",
-    "XRB_AccessMntDataBase",  "XRB_AccessPADataBase",  "XRB_AccessSMDataBase"};
+// The names on the command line: the block names in lower case.
+const std::array<std::string, 6>& OptionNames() {
+    static const std::array<std::string, 6> names = [] {
+        std::array<std::string, 6> lowered;
+        for (size_t i = 0; i < lowered.size(); ++i) {
+            for (const char* c = BlockOf(kBlocks[i]).name; *c != '\0'; ++c)
+                lowered[i] += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        }
+        return lowered;
+    }();
+    return names;
+}
 
 std::filesystem::path DefaultLibraryDir() {
     if (const char* dir = std::getenv("XRB_LIBRARY_DIR")) return dir;
@@ -39,20 +44,21 @@ struct Library::Handle {
 };
 
 std::string_view ToString(DatabaseName database) {
-    return kDatabaseNames[static_cast<size_t>(database)];
+    return OptionNames()[static_cast<size_t>(database)];
 }
 
+std::string_view TitleOf(DatabaseName database) { return BlockOfName(database).name; }
+
 std::optional<DatabaseName> ParseDatabaseName(std::string_view text) {
-    for (size_t i = 0; i < kDatabaseNames.size(); ++i) {
-        if (kDatabaseNames[i] == text) return static_cast<DatabaseName>(i);
+    for (DatabaseName database : kAllDatabases) {
+        if (ToString(database) == text) return database;
     }
     return std::nullopt;
 }
 
 std::optional<DatabaseName> DatabaseForId(uint32_t id) {
-    const uint32_t low = id & 0xFFFFu;
-    for (size_t i = 0; i < kRanges.size(); ++i) {
-        if (low >= kRanges[i].first && low <= kRanges[i].last) return static_cast<DatabaseName>(i);
+    for (DatabaseName database : kAllDatabases) {
+        if (BlockOfName(database).ids.Holds(id)) return database;
     }
     return std::nullopt;
 }
@@ -74,7 +80,7 @@ Library Library::Open(LibraryKind kind) {
 }
 
 Accessor Library::accessor(DatabaseName database) const {
-    void* symbol = dlsym(handle_->dl, kAccessorNames[static_cast<size_t>(database)]);
+    void* symbol = dlsym(handle_->dl, BlockOfName(database).accessor);
     return reinterpret_cast<Accessor>(symbol);
 }
 

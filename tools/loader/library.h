@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/model_constants.h"
 #include "xrb/xrb.h"
 
 namespace xrb::tools {
@@ -20,7 +21,8 @@ inline constexpr std::array<DatabaseName, 6> kAllDatabases = {
     DatabaseName::Root, DatabaseName::Drv, DatabaseName::LM,
     DatabaseName::Mnt,  DatabaseName::PA,  DatabaseName::SM};
 
-std::string_view ToString(DatabaseName database);
+std::string_view ToString(DatabaseName database);  // as the command line names it: "root", "drv", ...
+std::string_view TitleOf(DatabaseName database);   // as people read it: "Root", "Drv", ...
 std::optional<DatabaseName> ParseDatabaseName(std::string_view text);
 // The database whose accessor accepts `id`, if any.
 std::optional<DatabaseName> DatabaseForId(uint32_t id);

@@ -8,8 +8,6 @@ namespace xrbc {
 
 namespace {
 
-constexpr const char* kDatabaseNames[7] = {"Root", "Drv", "LM", "Mnt", "PA", "internal", "SM"};
-
 // Tables are written out only when they hold something; the runtime reads an empty table as absent.
 template <typename T>
 void EmitArray(std::ostream& out, const char* type, const char* name, const std::vector<T>& values,
@@ -69,25 +67,16 @@ std::string ColourTable(const CompiledImage& image, int table) {
     return fmt::format("{{{}, {}}}", names[table], image.colourRowCounts[table]);
 }
 
-size_t DatabaseOf(uint16_t id) {
-    switch (id >> 12) {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return 2;
-        case 3: return 3;
-        case 4: return 4;
-        case 5: return 5;
-        default: return 6;
-    }
-}
-
 }  // namespace
 
 Figures MeasureFigures(const CompiledImage& image) {
     Figures figures;
     figures.nodes = image.nodes.size();
     figures.ids = image.ids.size();
-    for (uint16_t id : image.ids) ++figures.idsByDatabase[DatabaseOf(id)];
+    for (uint16_t id : image.ids) {
+        const size_t block = xrb::BlockIndexOfId(id);
+        if (block < xrb::kIdBlockCount) ++figures.idsByDatabase[block];
+    }
     figures.textPoolBytes = image.textPool.size();
     figures.matchTextPoolBytes = image.matchTextPool.size();
     figures.int16Entries = image.int16Pool.size();
@@ -97,9 +86,9 @@ Figures MeasureFigures(const CompiledImage& image) {
 
 std::string DescribeFigures(const std::string& imageName, const Figures& figures) {
     std::string byDatabase;
-    for (size_t i = 0; i < 7; ++i) {
+    for (size_t i = 0; i < xrb::kIdBlockCount; ++i) {
         if (figures.idsByDatabase[i] == 0) continue;
-        byDatabase += fmt::format("{}{} {}", byDatabase.empty() ? "" : ", ", figures.idsByDatabase[i], kDatabaseNames[i]);
+        byDatabase += fmt::format("{}{} {}", byDatabase.empty() ? "" : ", ", figures.idsByDatabase[i], xrb::kIdBlocks[i].name);
     }
     return fmt::format(
         "{}: {} nodes, {} IDs ({}), TextPool {} bytes, MatchTextPool {} bytes, Int16Pool {} entries, "
@@ -112,7 +101,7 @@ std::string FiguresAsJson(const Figures& figures) {
     nlohmann::json json;
     json["nodes"] = figures.nodes;
     json["ids"] = figures.ids;
-    for (size_t i = 0; i < 7; ++i) json["idsByDatabase"][kDatabaseNames[i]] = figures.idsByDatabase[i];
+    for (size_t i = 0; i < xrb::kIdBlockCount; ++i) json["idsByDatabase"][xrb::kIdBlocks[i].name] = figures.idsByDatabase[i];
     json["textPoolBytes"] = figures.textPoolBytes;
     json["matchTextPoolBytes"] = figures.matchTextPoolBytes;
     json["int16Entries"] = figures.int16Entries;

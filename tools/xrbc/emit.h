@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/model_constants.h"
 #include "tools/xrbc/compiled_image.h"
 
 namespace xrbc {
@@ -12,7 +13,7 @@ namespace xrbc {
 struct Figures {
     size_t nodes = 0;
     size_t ids = 0;
-    size_t idsByDatabase[7] = {};  // Root, Drv, LM, Mnt, PA, internal, SM
+    size_t idsByDatabase[xrb::kIdBlockCount] = {};  // by the blocks of xrb::kIdBlocks
     size_t textPoolBytes = 0;
     size_t matchTextPoolBytes = 0;
     size_t int16Entries = 0;

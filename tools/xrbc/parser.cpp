@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "common/model_constants.h"
 #include "tools/xrbc/lexer.h"
 
 namespace xrbc {
@@ -13,9 +14,12 @@ const std::set<std::string> kStatementWords = {"const",      "item",        "let
                                                "root",       "list-type",   "command-set",
                                                "colour-key", "colour-row"};
 
-const std::map<std::string, uint16_t> kSelectors = {
-    {"page-format-command", 1}, {"user-printable-area", 2}, {"printable-area", 3},
-    {"page-length", 4},         {"time-set-command", 5}};
+// The computed values by the names the content writes.
+const std::map<std::string, uint16_t> kSelectors = [] {
+    std::map<std::string, uint16_t> selectors;
+    for (const xrb::ComputedSelectorName& named : xrb::kComputedSelectorNames) selectors.emplace(named.name, named.selector);
+    return selectors;
+}();
 
 constexpr int64_t kInt32Min = -2147483648LL;
 constexpr int64_t kUint32Max = 4294967295LL;

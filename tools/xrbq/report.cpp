@@ -14,7 +14,6 @@ namespace xrb::xrbq {
 
 namespace {
 
-constexpr std::array<const char*, 6> kDatabaseTitles = {"Root", "Drv", "LM", "Mnt", "PA", "SM"};
 constexpr size_t kHexPerRow = 16;
 constexpr size_t kIntsPerRow = 8;
 constexpr int kLabelWidth = 9;
@@ -73,7 +72,7 @@ std::string RenderText(const Report& report) {
     std::ostringstream out;
     AddLine(out, "library", report.library + "  " + report.libraryPath);
     AddLine(out, "query",
-            std::string(kDatabaseTitles[static_cast<size_t>(report.database)]) + " ID " +
+            std::string(tools::TitleOf(report.database)) + " ID " +
                 std::to_string(report.id) + " (" + HexId(report.id) + ")");
     AddLine(
         out, "status",
