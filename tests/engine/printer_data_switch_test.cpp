@@ -7,7 +7,7 @@
 namespace xrb::test {
 namespace {
 
-constexpr uint16_t kNamesId = 8;
+constexpr uint16_t kNamesId = PRINTER_DATA_NAMES_ID;
 constexpr uint16_t kModeNumber = 2;      // named "VxmUI_Mode"
 constexpr uint16_t kRawNameNumber = 4;   // named by a leaf that is not a wide text
 constexpr uint16_t kNamelessNumber = 5;  // the names tree has no leaf for it
