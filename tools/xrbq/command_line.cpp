@@ -335,6 +335,13 @@ CLI::Option* AddOptional(CLI::App& app, const char* name, std::optional<std::str
     return app.add_option_function<std::string>(name, store, help);
 }
 
+// The names --database accepts, in the order of the databases.
+std::vector<std::string> DatabaseOptionNames() {
+    std::vector<std::string> names;
+    for (const tools::DatabaseName database : tools::kAllDatabases) names.emplace_back(tools::ToString(database));
+    return names;
+}
+
 void DefineOptions(CLI::App& app, RawOptions& raw) {
     app.footer(kFooter);
     app.add_option("ID", raw.id, "Item ID")->required()->type_name("ID");
@@ -343,7 +350,7 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
         ->capture_default_str();
     AddOptional(app, "--database", raw.database,
                 "Database to ask; default: the one whose range holds ID")
-        ->check(CLI::IsMember({"root", "drv", "lm", "mnt", "pa", "sm"}));
+        ->check(CLI::IsMember(DatabaseOptionNames()));
     app.add_option("--value", raw.sparseValues, "Set value slot SLOT (repeatable)")
         ->type_name("SLOT=VALUE")
         ->allow_extra_args(false);
