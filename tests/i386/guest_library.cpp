@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "tests/windows/accessor_names.h"
-#include "tests/windows/query_context_layout.h"
+#include "tests/consumer/query_context_layout.h"
 
 namespace xrb::i386 {
 namespace {

@@ -1,8 +1,8 @@
 /* The QueryContext layout that callers built elsewhere rely on, pinned wherever this header is
  * compiled: seven 32-bit words on i386; on 64-bit targets the three pointers and the handle
  * widen to 8 bytes on 8-byte boundaries. */
-#ifndef XRB_TESTS_QUERY_CONTEXT_LAYOUT_H
-#define XRB_TESTS_QUERY_CONTEXT_LAYOUT_H
+#ifndef XRB_CONSUMER_QUERY_CONTEXT_LAYOUT_H
+#define XRB_CONSUMER_QUERY_CONTEXT_LAYOUT_H
 
 #include <stddef.h>
 

@@ -1,9 +1,9 @@
-/* A driver component's view of one library: compiled against xrb.h alone, linked against the
- * library's import library, with neither a C runtime nor a loader call. Its entry point asks
- * for the A4 paper size (Drv ID 4099, paper code 9 in value slot 28) and returns 0 when the
- * answer is 210 x 297 mm in 0.01 mm, otherwise the step that went wrong; Windows makes the
- * result the process's exit code. */
-#include "tests/windows/query_context_layout.h"
+/* A driver component's view of one library: compiled against xrb.h alone and linked against
+ * the library, on Windows through its import library and with neither a C runtime nor a loader
+ * call. RunConsumer asks for the A4 paper size (Drv ID 4099, paper code 9 in value slot 28) and
+ * returns 0 when the answer is 210 x 297 mm in 0.01 mm, otherwise the step that went wrong. On
+ * Windows it is the program's entry point, its result the exit code; elsewhere main.c calls it. */
+#include "query_context_layout.h"
 #include "xrb/xrb.h"
 
 enum { kPaperSizeId = 4099, kPaperCodeSlot = 28, kA4 = 9 };
