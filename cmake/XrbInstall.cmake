@@ -5,16 +5,15 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(xrb_libraries vxmk7120 vxkk7120)
-if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
-  # The 64-bit build carries the user-mode DLL for its tests under Wine; nothing ships from it.
-  return()
-endif()
-
 foreach(library ${xrb_libraries})
   add_library(xrb::${library} ALIAS ${library})
   target_include_directories(${library} INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
+if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # The 64-bit build carries the user-mode DLL for its tests under Wine; nothing ships from it.
+  return()
+endif()
 install(TARGETS ${xrb_libraries} EXPORT xrbTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -45,9 +45,10 @@ std::optional<PeImage> ReadImage(const std::string& path, std::string& error) {
 }
 
 bool GuestLibrary::Load(const PeImage& image, uint32_t base, std::string& error) {
-    std::optional<Module> module = machine_.Load(image, base, [this](const Import& import) { return system_.Bind(import); }, error);
-    if (!module) return false;
-    module_ = std::move(*module);
+    std::optional<Module> loaded =
+        machine_.Load(image, base, [this](const Import& import) { return system_.Bind(import); }, error);
+    if (!loaded) return false;
+    module_ = std::move(*loaded);
     return true;
 }
 

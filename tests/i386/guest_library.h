@@ -45,7 +45,6 @@ private:
     Machine machine_;
     System system_;
     Module module_;
-    std::string name_;
     std::vector<std::string> faults_;
 };
 

@@ -30,13 +30,13 @@ constexpr uint64_t kInstructionLimit = 5'000'000;
 // The registers a stdcall function must give back as it found them, with the values set before
 // each call.
 struct SavedRegister {
-    int id;
     const char* name;
+    int id;
     uint32_t value;
 };
 constexpr SavedRegister kSavedRegisters[] = {
-    {UC_X86_REG_EBX, "EBX", 0xB0B0B0B0}, {UC_X86_REG_ESI, "ESI", 0x51515151},
-    {UC_X86_REG_EDI, "EDI", 0xD1D1D1D1}, {UC_X86_REG_EBP, "EBP", 0xB9B9B9B9},
+    {"EBX", UC_X86_REG_EBX, 0xB0B0B0B0}, {"ESI", UC_X86_REG_ESI, 0x51515151},
+    {"EDI", UC_X86_REG_EDI, 0xD1D1D1D1}, {"EBP", UC_X86_REG_EBP, 0xB9B9B9B9},
 };
 
 uint32_t RoundUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }

@@ -1,7 +1,9 @@
 // The exported accessor that takes an item ID, by the ID ranges of the databases.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace xrb::test {
 
@@ -23,10 +25,9 @@ inline constexpr uint32_t kLastKernelId = kDatabaseRanges[1].last;
 // The name of the accessor whose database holds `id` (its low 16 bits), or null.
 inline const char* AccessorName(uint32_t id) {
     const uint32_t low = id & 0xFFFFu;
-    for (const DatabaseRange& database : kDatabaseRanges) {
-        if (low >= database.first && low <= database.last) return database.exportName;
-    }
-    return nullptr;
+    const auto* database = std::find_if(std::begin(kDatabaseRanges), std::end(kDatabaseRanges),
+                                        [low](const DatabaseRange& range) { return low >= range.first && low <= range.last; });
+    return database != std::end(kDatabaseRanges) ? database->exportName : nullptr;
 }
 
 }  // namespace xrb::test
