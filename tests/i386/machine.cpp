@@ -235,7 +235,8 @@ CallResult Machine::Call(uint32_t function, const std::vector<uint32_t>& argumen
                        " bytes of arguments instead of " + std::to_string(arguments.size() * 4);
     } else {
         for (const SavedRegister& saved : kSavedRegisters) {
-            if (Register(engine_, saved.id) != saved.value) result.fault += std::string(saved.name) + " not preserved ";
+            if (Register(engine_, saved.id) != saved.value)
+                result.fault += (result.fault.empty() ? "" : ", ") + std::string(saved.name) + " not preserved";
         }
     }
     result.completed = result.fault.empty();
