@@ -144,10 +144,14 @@ void RunEntryPoint(Runner& runner, GuestLibrary& library, LibraryKind kind) {
 bool RunLibrary(const std::string& folder, const Library& which, bool relocated) {
     std::string error;
     const std::optional<PeImage> image = ReadImage(folder + "/" + which.file, error);
-    GuestLibrary library;
-    const uint32_t base = image && relocated ? kRelocatedBase : image ? image->preferredBase() : 0;
+    if (!image) {
+        std::printf("%s did not load: %s\n", which.file, error.c_str());
+        return false;
+    }
+    const uint32_t base = relocated ? kRelocatedBase : image->preferredBase();
     std::printf("%s at 0x%08x (%s): ", which.file, base, relocated ? "relocated" : "its preferred base");
-    if (!image || !library.Load(*image, base, error)) {
+    GuestLibrary library;
+    if (!library.Load(*image, base, error)) {
         std::printf("did not load: %s\n", error.c_str());
         return false;
     }
