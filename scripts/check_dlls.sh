@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the i386 DLLs as Windows will load them, from their PE headers: machine, entry point,
-# exports (undecorated, each returning with the stdcall pop of its arguments), imports and the
-# version resource must be exactly what the driver expects.
+# Checks the i386 DLLs as Windows will load them, from their PE headers and their code: machine,
+# entry point, exports (undecorated, each returning with the stdcall pop of its arguments),
+# imports, the version resource, no instruction newer than the 486, and the size of the
+# kernel-mode DLL.
 #   scripts/check_dlls.sh [folder]    the folder holding VXKK7120.DLL and VXMK7120.DLL
 #                                     (default: build-windows/i686/bin)
 set -euo pipefail
@@ -68,6 +69,46 @@ first_return() {
     awk -F'\t' '$3 ~ /^(repz )?ret/ { sub(/^repz /, "", $3); gsub(/ +/, " ", $3); sub(/ $/, "", $3); print $3; exit }'
 }
 
+# Every instruction of the 486's integer unit and of its x87 unit, as objdump names them in
+# Intel syntax, prefixes apart.
+i486_integer="aaa aad aam aas adc add and arpl bound bsf bsr bswap bt btc btr bts call cbw cdq clc
+  cld cli clts cmc cmp cmps cmpxchg cwd cwde daa das dec div enter hlt idiv imul in inc ins int
+  int3 into invd invlpg iret iretd ja jae jb jbe jcxz je jecxz jg jge jl jle jmp jne jno jnp jns jo
+  jp js lahf lar lds lea leave les lfs lgdt lgs lidt lldt lmsw lods loop loope loopne lsl lss ltr
+  mov movs movsx movzx mul neg nop not or out outs pop popa popad popf popfd push pusha pushad
+  pushf pushfd rcl rcr ret retf rol ror sahf sar sbb scas seta setae setb setbe sete setg setge
+  setl setle setne setno setnp setns seto setp sets sgdt shl shld shr shrd sidt sldt smsw stc std
+  sti stos str sub test verr verw wait wbinvd xadd xchg xlat xor"
+i486_x87="f2xm1 fabs fadd faddp fbld fbstp fchs fclex fcom fcomp fcompp fcos fdecstp fdiv fdivp
+  fdivr fdivrp ffree fiadd ficom ficomp fidiv fidivr fild fimul fincstp finit fist fistp fisub
+  fisubr fld fld1 fldcw fldenv fldl2e fldl2t fldlg2 fldln2 fldpi fldz fmul fmulp fnclex fninit
+  fnop fnsave fnstcw fnstenv fnstsw fpatan fprem fprem1 fptan frndint frstor fsave fscale fsin
+  fsincos fsqrt fst fstcw fstenv fstp fstsw fsub fsubp fsubr fsubrp ftst fucom fucomp fucompp
+  fwait fxam fxch fxtract fyl2x fyl2xp1"
+
+# The instructions of a DLL's code outside the given set, one per line with its address: the
+# processors Windows NT 4.0 runs on start at the 486, where anything newer (CMOV, the multi-byte
+# NOP, MMX, SSE) stops the machine. The constructor and destructor lists that the linker places
+# in .text are data.
+#   instructions_outside <dll> <allowed mnemonics>
+instructions_outside() {
+  "$objdump" -d -M intel -j .text "$1" | awk -F'\t' -v allowed="$2" '
+    BEGIN {
+      for (i = split(allowed, names, /[ \n]+/); i > 0; i--) known[names[i]] = 1
+      split("rep repz repnz repe repne lock data16 addr16 cs ds es fs gs ss", names, " ")
+      for (i in names) prefix[names[i]] = 1
+    }
+    /^[0-9a-f]+ <.*>:$/ { data = $0 ~ /<__(CTOR|DTOR)_LIST__>:$/; next }
+    data || NF < 3 { next }
+    {
+      count = split($3, words, " ")
+      for (i = 1; i < count && words[i] in prefix; i++) {}
+      mnemonic = words[i]
+      # The one-byte NOP is the 486 one; 0F 1F is the Pentium Pro multi-byte NOP.
+      if (!(mnemonic in known) || (mnemonic == "nop" && $2 !~ /^90 *$/)) print $1 " " $3
+    }'
+}
+
 # The version resource's numbers and texts, one line.
 version_resource() {
   "$windres" -i "$1" -O rc | awk '
@@ -77,9 +118,9 @@ version_resource() {
 
 expected_version='FILEVERSION 4, 32, 2, 2;PRODUCTVERSION 4, 32, 2, 2;VALUE "FileVersion", "4.32.2.2";VALUE "ProductVersion", "4.32.2.2"'
 
-# check_dll <file> <entry point: 0 or an export> <exports> <imports>
+# check_dll <file> <entry point: 0 or an export> <exports> <imports> <allowed instructions>
 check_dll() {
-  local dll=$folder/$1 entry=$2 exports=$3 expected_imports=$4 name
+  local dll=$folder/$1 entry=$2 exports=$3 expected_imports=$4 allowed=$5 name
   if [ ! -f "$dll" ]; then
     expect "$1 exists" "missing" "$dll"
     return
@@ -101,15 +142,31 @@ check_dll() {
     fi
   done
   expect "$1 imports" "$(imports "$dll")" "$expected_imports"
+  expect "$1 instructions newer than the 486" "$(instructions_outside "$dll" "$allowed")" ""
   expect "$1 version resource" "$(version_resource "$dll")" "$expected_version"
 }
 
+# The kernel-mode DLL ships stripped of its symbol tables, in at most 48 KiB.
+stripped_size() {
+  local copy
+  copy=$(mktemp)
+  i686-w64-mingw32-strip -o "$copy" "$1"
+  stat -c %s "$copy"
+  rm -f "$copy"
+}
+if [ -f "$folder/VXKK7120.DLL" ]; then
+  size=$(stripped_size "$folder/VXKK7120.DLL")
+  expect "VXKK7120.DLL stripped size, at most 49152 bytes" "$size" "$((size <= 49152 ? size : 49152))"
+fi
+
 check_dll VXKK7120.DLL 0 \
   "XRB_AccessDrvDataBase XRB_AccessRootDataBase" \
-  "win32k.sys:EngAllocMem win32k.sys:EngFreeMem win32k.sys:EngGetPrinterData win32k.sys:EngQueryLocalTime"
+  "win32k.sys:EngAllocMem win32k.sys:EngFreeMem win32k.sys:EngGetPrinterData win32k.sys:EngQueryLocalTime" \
+  "$i486_integer"
 check_dll VXMK7120.DLL DllInitialize \
   "DllInitialize XRB_AccessDrvDataBase XRB_AccessLMDataBase XRB_AccessMntDataBase XRB_AccessPADataBase XRB_AccessRootDataBase XRB_AccessSMDataBase" \
-  "KERNEL32.dll:GetLocalTime KERNEL32.dll:GetLocaleInfoA KERNEL32.dll:GlobalAlloc KERNEL32.dll:GlobalFree WINSPOOL.DRV:ClosePrinter WINSPOOL.DRV:GetPrinterDataW WINSPOOL.DRV:OpenPrinterW"
+  "KERNEL32.dll:GetLocalTime KERNEL32.dll:GetLocaleInfoA KERNEL32.dll:GlobalAlloc KERNEL32.dll:GlobalFree WINSPOOL.DRV:ClosePrinter WINSPOOL.DRV:GetPrinterDataW WINSPOOL.DRV:OpenPrinterW" \
+  "$i486_integer $i486_x87"
 
 echo "check_dlls: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -7,16 +7,18 @@ cd "$(dirname "$0")/.."
 build_dir=${XRB_BUILD_DIR:-build}
 build_log="$build_dir/demo-build.log"
 
-# The build's own output goes to a log, shown only when the build fails.
+source scripts/build-config.sh
+
+# Only what the demo shows: the two libraries and xrbq, configured as scripts/test.sh does, so
+# that each reuses what the other built. The build's own output goes to a log, shown only when
+# the build fails.
 build() {
-  if [[ ! -f "$build_dir/build.ninja" ]]; then
-    cmake -S . -B "$build_dir" -G Ninja || return
-  fi
-  cmake --build "$build_dir" -j2
+  configure "$build_dir" || return
+  cmake --build "$build_dir" --target vxkk7120 vxmk7120 xrbq -j "$(nproc)"
 }
 
 mkdir -p "$build_dir"
-echo "Building in $build_dir (the first build takes a few minutes; log: $build_log)"
+echo "Building the libraries and xrbq in $build_dir (the first build takes a minute or two; log: $build_log)"
 if ! build >"$build_log" 2>&1; then
   tail -n 40 "$build_log" >&2
   echo "The build failed; the whole log is $build_log" >&2

@@ -4,13 +4,14 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ binutils
+  cmake ninja-build g++ binutils pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev
 )
 # The Windows cross build and its tests (scripts/windows.sh) need more.
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64)
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64
+    libunicorn-dev)
 fi
 
 missing=()

@@ -5,13 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/build-config.sh
+
 build_dir=build
-options=(-DXRB_WERROR=ON)
+options=()
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-sanitize
   options+=(-DXRB_SANITIZE=ON -DXRB_BUILD_BENCHMARKS=OFF)
 fi
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+configure "$build_dir" "${options[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Builds the Windows DLLs with MinGW-w64 and tests them, in three build folders:
-#   <prefix>native  xrbc for this machine: the content compiler runs during the cross builds
-#   <prefix>i686    VXKK7120.DLL and VXMK7120.DLL for i386, the deliverables, with the check of
-#                   their PE headers (scripts/check_dlls.sh)
-#   <prefix>x64     VXMK7120.DLL and its test program for 64-bit Windows, run under Wine
+# Builds the Windows DLLs with MinGW-w64 and tests them, in three build folders under one output
+# folder (default build-windows; with or without a trailing slash):
+#   native/  xrbc for this machine, which compiles the content during the cross builds, and the
+#            CPU emulator that runs the i386 DLLs with the content case tables (tests/i386)
+#   i686/    VXKK7120.DLL and VXMK7120.DLL for i386, the deliverables, in i686/bin, with the
+#            check of their PE headers and code (scripts/check_dlls.sh), and the release bundle
+#   x64/     VXMK7120.DLL and its test programs for 64-bit Windows, run under Wine
 #
-#   scripts/windows.sh [prefix]     default prefix: build-windows/
+#   scripts/windows.sh [output folder]
 #
 # Needs the packages that scripts/install-deps.sh --windows installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-prefix=${1:-build-windows/}
+out=${1:-build-windows}
+[ "$out" = / ] || out=${out%/}
 jobs=$(nproc)
+dlls=$(realpath -m "$out/i686/bin")
 
-cmake -S . -B "${prefix}native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_WERROR=ON \
-  -DXRB_BUILD_TESTS=OFF -DXRB_BUILD_BENCHMARKS=OFF
-cmake --build "${prefix}native" --target xrbc -j "$jobs"
-xrbc=$(realpath "${prefix}native/tools/xrbc/xrbc")
+cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_WERROR=ON \
+  -DXRB_BUILD_TESTS=OFF -DXRB_BUILD_BENCHMARKS=OFF -DXRB_I386_DLL_DIR="$dlls"
+cmake --build "$out/native" --target xrbc i386_tests -j "$jobs"
+xrbc=$(realpath "$out/native/tools/xrbc/xrbc")
 
 # cross_build <folder> <toolchain>: configure, build and test one Windows target.
 cross_build() {
@@ -27,5 +31,24 @@ cross_build() {
   ctest --test-dir "$1" --output-on-failure
 }
 
-cross_build "${prefix}i686" mingw-i686
-cross_build "${prefix}x64" mingw-x86_64
+cross_build "$out/i686" mingw-i686
+# The emulator run prints how many cases passed on each DLL at each base.
+ctest --test-dir "$out/native" --output-on-failure --verbose
+(cd "$out/i686" && cpack -G ZIP)
+bundle=$(realpath "$out/i686/xrb-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/i686/CMakeCache.txt")-win32.zip")
+unpacked=$(mktemp -d)
+(cd "$unpacked" && cmake -E tar xf "$bundle")
+(cd "$unpacked"/* && sha256sum --check --quiet SHA256SUMS)
+rm -rf "$unpacked"
+cross_build "$out/x64" mingw-x86_64
+
+cat <<SUMMARY
+
+The i386 DLLs:  $dlls/VXKK7120.DLL
+                $dlls/VXMK7120.DLL
+The bundle:     $bundle (its checksums verified)
+Checked:        their PE headers, exports, imports and code (486 instructions only);
+                both run under the i386 emulator with the content case tables, at their
+                preferred base and relocated, and with programs linked against their import
+                libraries; VXMK7120.DLL for x86_64 run under Wine.
+SUMMARY

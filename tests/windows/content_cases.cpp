@@ -1,4 +1,4 @@
-// The content case tables of the Linux suite, run against VXMK7120.DLL on Windows: the size
+// The content case tables of the Linux suite, run against a library's accessors: the size
 // request, the exact buffer with guard bytes behind it, a buffer one byte short, and the errors.
 
 #include <algorithm>
@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "tests/content/case_tables.h"
-#include "tests/windows/dll_cases.h"
+#include "tests/windows/accessor_names.h"
+#include "tests/windows/content_runner.h"
 
 namespace xrb::test {
 namespace {
@@ -36,7 +37,7 @@ private:
     QueryContext context_{};
 };
 
-void ExpectAnswer(Checks& checks, Accessor access, const QueryCase& c, const QueryContext* context) {
+void ExpectAnswer(Checks& checks, const Access& access, const QueryCase& c, const QueryContext* context) {
     const auto size = static_cast<uint32_t>(c.expected.size());
     uint32_t sizeOut = kUntouched;
     checks.ExpectEqual(access(c.id, context, 0, nullptr, &sizeOut), DBR_MORE_DATA, "size request: status");
@@ -58,7 +59,7 @@ void ExpectAnswer(Checks& checks, Accessor access, const QueryCase& c, const Que
     checks.Expect(Untouched(shortBuffer.begin(), shortBuffer.end()), "buffer one byte short: written to");
 }
 
-void ExpectError(Checks& checks, Accessor access, const QueryCase& c, const QueryContext* context) {
+void ExpectError(Checks& checks, const Access& access, const QueryCase& c, const QueryContext* context) {
     Bytes buffer(4096, kFill);
     uint32_t sizeOut = kUntouched;
     checks.ExpectEqual(access(c.id, context, static_cast<uint32_t>(buffer.size()), buffer.data(), &sizeOut),
@@ -67,20 +68,29 @@ void ExpectError(Checks& checks, Accessor access, const QueryCase& c, const Quer
     checks.Expect(Untouched(buffer.begin(), buffer.end()), "buffer written to");
 }
 
-void RunCase(Checks& checks, const UserLibrary& library, const QueryCase& c) {
-    const Accessor access = library.accessor(c.id);
-    if (!checks.Expect(access != nullptr, "no accessor exported for the ID")) return;
+// Root and Drv cases concern both libraries unless marked; the other databases only VXMK7120.
+bool Concerns(const QueryCase& c, LibraryKind kind) {
+    if (kind == LibraryKind::User) return c.libraries != Libraries::KernelOnly;
+    const bool inKernelLibrary = (c.id & 0xFFFFu) <= kLastKernelId;
+    return c.libraries == Libraries::KernelOnly ||
+           (c.libraries == Libraries::ByDatabase && inKernelLibrary);
+}
+
+void RunCase(Checks& checks, const ContentTarget& target, const QueryCase& c) {
+    const Access access = target.accessor(c.id);
+    if (!checks.Expect(static_cast<bool>(access), "no accessor exported for the ID")) return;
     const CaseContext context(c);
     if (c.status == DBR_OK) {
         ExpectAnswer(checks, access, c, context.get());
     } else {
         ExpectError(checks, access, c, context.get());
     }
+    if (target.afterCase) target.afterCase(checks);
 }
 
 }  // namespace
 
-void RunContentCases(Runner& runner, const UserLibrary& library) {
+void RunContentCases(Runner& runner, const ContentTarget& target) {
     const std::pair<std::string, std::vector<QueryCase>> tables[] = {
         {"Root", RootCases()}, {"Drv", DrvCases()}, {"LM", LMCases()},
         {"Mnt", MntCases()},   {"PA", PACases()},   {"SM", SMCases()},
@@ -88,13 +98,12 @@ void RunContentCases(Runner& runner, const UserLibrary& library) {
     for (const auto& [database, cases] : tables) {
         for (size_t index = 0; index < cases.size(); ++index) {
             const QueryCase& c = cases[index];
-            // Cases about the kernel-mode library alone have nothing to ask of this one.
-            if (c.libraries == Libraries::KernelOnly) {
+            if (!Concerns(c, target.kind)) {
                 runner.Skip();
                 continue;
             }
             const std::string name = database + "/" + std::to_string(index) + " " + c.name;
-            runner.Run(name, [&](Checks& checks) { RunCase(checks, library, c); });
+            runner.Run(name, [&](Checks& checks) { RunCase(checks, target, c); });
         }
     }
 }

@@ -6,8 +6,6 @@
 
 namespace xrb::test {
 
-// Every content case of the Linux suite that concerns the user-mode library.
-void RunContentCases(Runner& runner, const UserLibrary& library);
 // The DLL on the real system services: its entry point, the spooler's printers and their
 // configuration values, the local clock.
 void RunSystemCases(Runner& runner, const UserLibrary& library);

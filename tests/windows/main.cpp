@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tests/windows/content_runner.h"
 #include "tests/windows/dll_cases.h"
 
 int main() {
@@ -14,7 +15,11 @@ int main() {
         runner.Run("VXMK7120.DLL loads", [](Checks& checks) { checks.Expect(false, "LoadLibraryW failed"); });
         return runner.Finish();
     }
-    RunContentCases(runner, library);
+    const auto accessor = [&library](uint32_t id) {
+        const Accessor access = library.accessor(id);
+        return access != nullptr ? Access(access) : Access();
+    };
+    RunContentCases(runner, ContentTarget{LibraryKind::User, accessor, {}});
     RunSystemCases(runner, library);
     RunBindingCases(runner);
     return runner.Finish();

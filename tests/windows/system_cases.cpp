@@ -3,11 +3,11 @@
 // chosen by the value "VxmUI_CustomECPMode"), so it shows the DLL's calls to GetLocalTime,
 // OpenPrinterW, GetPrinterDataW and ClosePrinter doing their work.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "tests/content/query_case.h"
+#include "tests/windows/command_bytes.h"
 #include "tests/windows/dll_cases.h"
 #include "tests/windows/test_printer.h"
 
@@ -19,20 +19,8 @@ constexpr wchar_t kPortModeValue[] = L"VxmUI_CustomECPMode";
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 constexpr uint8_t kFill = 0xA5;
 
-// The printer command that sets the printer's clock to `time`.
 Bytes TimeSetCommand(const SYSTEMTIME& time) {
-    char digits[15];
-    std::snprintf(digits, sizeof digits, "%04u%02u%02u%02u%02u%02u", time.wYear, time.wMonth, time.wDay,
-                  time.wHour, time.wMinute, time.wSecond);
-    return Concat({Raw({0x1B, 0x5B, 0x4B, 0x02, 0x00, 0x00, 0x1F}),
-                   Text("RXLSTART\nControlMode=Common\nSetTime="), Text(digits), Text("\nRXLEND\n")});
-}
-
-// The printer command that selects the parallel port's transfer mode ("Nibble" or "ECP").
-Bytes PortModeCommand(std::string_view mode) {
-    return Concat({Raw({0x1B, 0x5B, 0x4B, 0x02, 0x00, 0x00, 0x1F}),
-                   Text("RXLSTART\nControlMode=Common\nSelectParallel="), Text(mode), Text("\nRXLEND\n"),
-                   Raw({0x1B, 0x5B, 0x4B, 0x02, 0x00, 0x00, 0x0F})});
+    return xrb::test::TimeSetCommand(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
 }
 
 SYSTEMTIME LocalTime() {
@@ -44,7 +32,7 @@ SYSTEMTIME LocalTime() {
 // Asks for the command set 4120 and expects the time-set command at the local time of the call,
 // the port-mode command for `mode`, and the closing command.
 void ExpectCommandSet(Checks& checks, Accessor drv, const QueryContext& context, std::string_view mode) {
-    const Bytes tail = Concat({PortModeCommand(mode), Raw({0x1B, 0x28, 0x72, 0x01, 0x00, 0x61})});
+    const Bytes tail = Concat({PortModeCommand(mode), CommandSetEnd()});
     const auto size = static_cast<uint32_t>(TimeSetCommand(LocalTime()).size() + tail.size());
 
     uint32_t sizeOut = kUntouched;

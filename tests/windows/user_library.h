@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/windows/accessor_names.h"
 #include "xrb/xrb.h"
 
 namespace xrb::test {
@@ -39,25 +40,6 @@ public:
     EntryPoint entryPoint() const { return reinterpret_cast<EntryPoint>(Resolve("DllInitialize")); }
 
 private:
-    struct Database {
-        const char* exportName;
-        uint32_t first;
-        uint32_t last;
-    };
-
-    static const char* AccessorName(uint32_t id) {
-        static constexpr Database kDatabases[] = {
-            {"XRB_AccessRootDataBase", 0x0001, 0x0FFF}, {"XRB_AccessDrvDataBase", 0x1001, 0x1FFF},
-            {"XRB_AccessLMDataBase", 0x2001, 0x2FFF},   {"XRB_AccessMntDataBase", 0x3001, 0x3FFF},
-            {"XRB_AccessPADataBase", 0x4001, 0x4FFF},   {"XRB_AccessSMDataBase", 0x6001, 0x6FFF},
-        };
-        const uint32_t low = id & 0xFFFFu;
-        for (const Database& database : kDatabases) {
-            if (low >= database.first && low <= database.last) return database.exportName;
-        }
-        return nullptr;
-    }
-
     // GetProcAddress hands every export out as one generic function type.
     void (*Resolve(const char* name) const)() {
         if (module_ == nullptr) return nullptr;

@@ -1,0 +1,75 @@
+# Installation of the two libraries with xrb/xrb.h. On Linux: for CMake (find_package(xrb) gives
+# xrb::vxmk7120 and xrb::vxkk7120) and for pkg-config, with the host stand-in they run on and its
+# xrb/host.h. On i386 Windows: the release bundle, made by cpack -G ZIP in the build folder.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(xrb_libraries vxmk7120 vxkk7120)
+foreach(library ${xrb_libraries})
+  add_library(xrb::${library} ALIAS ${library})
+  target_include_directories(${library} INTERFACE
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endforeach()
+if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # The 64-bit build carries the user-mode DLL for its tests under Wine; nothing ships from it.
+  return()
+endif()
+install(TARGETS ${xrb_libraries} EXPORT xrbTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/xrb/xrb.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xrb)
+
+if(WIN32)
+  # The bundle: the DLLs (stripped), their import libraries, xrb.h, the README's Windows
+  # section, and a checksum of each of them.
+  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+  string(FIND "${readme}" "\n## Windows DLLs\n" start)
+  math(EXPR start "${start} + 1")
+  string(SUBSTRING "${readme}" ${start} -1 windows_section)
+  string(FIND "${windows_section}" "\n## " end)
+  string(SUBSTRING "${windows_section}" 0 ${end} windows_section)
+  file(WRITE ${PROJECT_BINARY_DIR}/README-windows.md "${windows_section}\n")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+  install(FILES ${PROJECT_BINARY_DIR}/README-windows.md DESTINATION . RENAME README.md)
+  install(CODE [[
+    set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(sums "")
+    foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      file(SHA256 "${file}" sum)
+      file(RELATIVE_PATH name "${root}" "${file}")
+      string(APPEND sums "${sum}  ${name}\n")
+    endforeach()
+    file(WRITE "${root}/SHA256SUMS" "${sums}")
+  ]])
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME xrb-${PROJECT_VERSION}-win32)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  include(CPack)
+  return()
+endif()
+
+# A versioned SONAME; the installed libraries find each other beside themselves, never in the
+# build tree.
+set_target_properties(${xrb_libraries} xrbhost PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN")
+install(TARGETS xrbhost LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/xrb/host.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xrb)
+
+set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/xrb)
+install(EXPORT xrbTargets NAMESPACE xrb:: DESTINATION ${config_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/xrbConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/xrbConfig.cmake INSTALL_DESTINATION ${config_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/xrbConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/xrbConfig.cmake ${PROJECT_BINARY_DIR}/xrbConfigVersion.cmake
+  DESTINATION ${config_dir})
+
+# Relocatable: the .pc files find the prefix from where they lie.
+file(RELATIVE_PATH pkgconfig_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" pkgconfig_to_prefix "${pkgconfig_to_prefix}")
+foreach(library ${xrb_libraries})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/xrb-library.pc.in ${PROJECT_BINARY_DIR}/${library}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${library}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

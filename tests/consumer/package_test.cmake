@@ -1,0 +1,69 @@
+# Builds and runs the consumer projects against a built tree of the libraries.
+#   cmake -DMODE=install|add_subdirectory -DBUILD_DIR=<built tree> -DSOURCE_DIR=<sources>
+#         -DWORK_DIR=<scratch folder> -DGENERATOR=<generator> -DC_COMPILER=<cc> -P package_test.cmake
+# install:          cmake --install into a scratch prefix; the installed libraries carry a
+#                   versioned SONAME and no RUNPATH into the build tree; a find_package project
+#                   and a program built with pkg-config's flags link and run.
+# add_subdirectory: a project that adds the sources builds the libraries, links and runs, and
+#                   gets none of their tests.
+set(consumer_dir ${SOURCE_DIR}/tests/consumer)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed (${result}): ${command}\n${output}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+# Builds a consumer project and runs its programs: each must answer the A4 paper size.
+function(build_and_run_consumer project build)
+  run(${CMAKE_COMMAND} -S ${consumer_dir}/${project} -B ${build} -G ${GENERATOR} ${ARGN})
+  run(${CMAKE_COMMAND} --build ${build})
+  foreach(library vxmk7120 vxkk7120)
+    run(${build}/${library}_consumer)
+  endforeach()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+
+if(MODE STREQUAL "install")
+  set(prefix ${WORK_DIR}/prefix)
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+  foreach(library vxmk7120 vxkk7120 xrbhost)
+    file(GLOB installed ${prefix}/lib*/lib${library}.so)
+    if(NOT installed)
+      message(FATAL_ERROR "lib${library}.so is not installed under ${prefix}")
+    endif()
+    run(readelf -d ${installed})
+    if(NOT output MATCHES "Library soname: \\[lib${library}\\.so\\.[0-9]+\\]")
+      message(FATAL_ERROR "lib${library}.so has no versioned SONAME:\n${output}")
+    endif()
+    if(output MATCHES "(RUNPATH|RPATH)[^\n]*${BUILD_DIR}")
+      message(FATAL_ERROR "the installed lib${library}.so looks into the build tree:\n${output}")
+    endif()
+  endforeach()
+
+  build_and_run_consumer(find_package ${WORK_DIR}/find_package -DCMAKE_PREFIX_PATH=${prefix})
+
+  # pkg-config: the flags of one library, and nothing else, build the consumer.
+  file(GLOB pkgconfig_dir ${prefix}/lib*/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} ${pkgconfig_dir})
+  foreach(library vxmk7120 vxkk7120)
+    run(pkg-config --cflags --libs ${library})
+    separate_arguments(flags UNIX_COMMAND "${output}")
+    set(program ${WORK_DIR}/pkg-config-${library})
+    run(${C_COMPILER} ${consumer_dir}/consumer.c ${consumer_dir}/main.c ${flags} -o ${program}
+        -Wl,-rpath,${pkgconfig_dir}/..)
+    run(${program})
+  endforeach()
+elseif(MODE STREQUAL "add_subdirectory")
+  build_and_run_consumer(add_subdirectory ${WORK_DIR}/add_subdirectory -DXRB_SOURCE_DIR=${SOURCE_DIR})
+  run(ctest --test-dir ${WORK_DIR}/add_subdirectory -N)
+  if(NOT output MATCHES "Total Tests: 0")
+    message(FATAL_ERROR "the consumer's CTest holds tests it did not add:\n${output}")
+  endif()
+else()
+  message(FATAL_ERROR "MODE must be install or add_subdirectory")
+endif()
