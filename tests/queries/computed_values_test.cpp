@@ -182,6 +182,8 @@ struct ProtocolCase {
     uint32_t size;  // kSizeNotWritten: the size word keeps what it held
 };
 
+void PrintTo(const ProtocolCase& c, std::ostream* out) { *out << c.name; }
+
 class CallProtocol : public ::testing::TestWithParam<ProtocolCase> {};
 
 // The value, when written, fills only its own bytes; on every other result the buffer is untouched.

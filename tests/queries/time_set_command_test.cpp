@@ -70,6 +70,8 @@ struct FormatCase {
     const char* digits;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name << ": " << c.digits; }
+
 class TimeSetDigits : public TimeSetCommand, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(TimeSetDigits, AreZeroPaddedFields) {
