@@ -1,4 +1,4 @@
-// The engine over arbitrary images: FindItem, EvaluateNode and ExtractValue, and the composite
+// The engine over arbitrary images: FindItem, EvaluateNode(At) and ExtractValue, and the composite
 // queries over arbitrary side tables. Each table of the image lives in a heap block of exactly
 // its size (or is absent), so AddressSanitizer sees any read outside it; the walk budget must end
 // every walk (libFuzzer's -timeout sees one that does not end). Answers keep the rules of
@@ -17,6 +17,7 @@
 #include "fuzz/support/query_context.h"
 #include "queries/computed_values.h"
 #include "queries/drv_composite.h"
+#include "queries/side_tables.h"
 #include "xrb/host.h"
 
 namespace {
@@ -97,15 +98,16 @@ struct FuzzedImage {
         image.int16Count = int16Pool.count();
         image.int32Pool = int32Pool.data();
         image.int32Count = int32Pool.count();
-        image.lists = xrb::ListTables{listTypes.data(), listCounts.data(), listStarts.data(),
+        sideTables.lists = xrb::ListTables{listTypes.data(), listCounts.data(), listStarts.data(),
                                       std::min({listTypes.count(), listCounts.count(), listStarts.count()}),
                                       listValues.data(), listAttributes.data(),
                                       std::min(listValues.count(), listAttributes.count())};
-        image.commands = xrb::CommandTables{commandSets.data(), commandSets.count(), pieceNodes.data(),
+        sideTables.commands = xrb::CommandTables{commandSets.data(), commandSets.count(), pieceNodes.data(),
                                             pieceNodes.count()};
-        image.colours = xrb::ColourTables{colourKeys.data(), colourKeys.count(),
-                                          RowTable(rowsA, xrb::kColourRowSizeA), RowTable(rowsB, xrb::kColourRowSizeB),
-                                          RowTable(rowsC, xrb::kColourRowSizeC), RowTable(rowsD, xrb::kColourRowSizeD)};
+        sideTables.colours = xrb::ColourTables{colourKeys.data(), colourKeys.count(),
+                                               RowTable(rowsA, xrb::kColourRowSizeA), RowTable(rowsB, xrb::kColourRowSizeB),
+                                               RowTable(rowsC, xrb::kColourRowSizeC), RowTable(rowsD, xrb::kColourRowSizeD)};
+        image.sideTables = input.Byte() % 8 == 0 ? nullptr : &sideTables;
     }
 
     static xrb::ColourKeyRecord ReadColourKey(FuzzInput& input) {
@@ -135,6 +137,7 @@ struct FuzzedImage {
     Table<uint8_t> rowsB;
     Table<uint8_t> rowsC;
     Table<uint8_t> rowsD;
+    xrb::SideTables sideTables{};
     xrb::DatabaseImage image{};
 };
 
@@ -163,8 +166,12 @@ void FindAndExtract(const xrb::Database& db, const QueryContext* context, FuzzIn
     const auto id = input.Take<uint32_t>();
     const DbNode untouched{0xFFFFFFFFu, 0xFFFFFFFFu};
     DbNode leaf = untouched;
-    const int32_t found = input.Flag() ? xrb::FindItem(db, id, context, &leaf)
-                                       : xrb::EvaluateNode(db, id, context, ReadNode(input), &leaf);
+    int32_t found = DBR_OK;
+    switch (input.Below(3)) {
+        case 0: found = xrb::FindItem(db, id, context, &leaf); break;
+        case 1: found = xrb::EvaluateNode(db, id, context, ReadNode(input), &leaf); break;
+        default: found = xrb::EvaluateNodeAt(db, id, context, input.Below(kMaxNodes + 2), &leaf); break;
+    }
     if (found != DBR_OK) {
         if (leaf.a != untouched.a || leaf.b != untouched.b) Fail("the answering leaf was written without DBR_OK");
         return;
