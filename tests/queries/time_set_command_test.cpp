@@ -99,6 +99,8 @@ struct OverflowCase {
     ClockTime time;
 };
 
+void PrintTo(const OverflowCase& c, std::ostream* out) { *out << c.name; }
+
 // A field too wide for its place lengthens the text; nothing is written.
 class TimeSetOverflow : public TimeSetCommand, public ::testing::WithParamInterface<OverflowCase> {};
 

@@ -116,6 +116,8 @@ struct Utf8Case {
     std::string utf8;
 };
 
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << '"' << c.utf8 << '"'; }
+
 class ToUtf8Test : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(ToUtf8Test, Converts) { EXPECT_EQ(ToUtf8(GetParam().text), GetParam().utf8); }
