@@ -113,7 +113,7 @@ struct FuzzedImage {
     static xrb::ColourKeyRecord ReadColourKey(FuzzInput& input) {
         xrb::ColourKeyRecord record{};
         uint8_t bytes[sizeof record];
-        for (uint8_t& byte : bytes) byte = input.Byte();
+        std::generate(std::begin(bytes), std::end(bytes), [&] { return input.Byte(); });
         std::memcpy(&record, bytes, sizeof record);
         return record;
     }

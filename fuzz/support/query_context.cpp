@@ -1,11 +1,15 @@
 #include "fuzz/support/query_context.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace xrb::fuzz {
 
 OwnedContext::OwnedContext(std::vector<int32_t> values, std::vector<std::optional<std::string>> strings,
                            void* printer, std::u16string printerName, bool namePrinter)
     : values_(std::move(values)), stringStorage_(std::move(strings)), printerName_(std::move(printerName)) {
-    for (const auto& text : stringStorage_) strings_.push_back(text ? text->c_str() : nullptr);
+    std::transform(stringStorage_.begin(), stringStorage_.end(), std::back_inserter(strings_),
+                   [](const auto& text) { return text ? text->c_str() : nullptr; });
     context_.hPrinter = printer;
     context_.stringCount = static_cast<uint32_t>(strings_.size());
     context_.strings = strings_.empty() ? nullptr : strings_.data();
@@ -16,7 +20,7 @@ OwnedContext::OwnedContext(std::vector<int32_t> values, std::vector<std::optiona
 
 std::vector<int32_t> OwnedContext::ReadValues(FuzzInput& input, uint32_t maxCount) {
     std::vector<int32_t> values(input.Below(maxCount + 1));
-    for (int32_t& value : values) value = input.Take<int32_t>();
+    std::generate(values.begin(), values.end(), [&] { return input.Take<int32_t>(); });
     return values;
 }
 
