@@ -131,6 +131,8 @@ struct SizingCase {
     bool bufferGiven;
 };
 
+void PrintTo(const SizingCase& c, std::ostream* out) { *out << c.name; }
+
 class TimeSetSizing : public TimeSetCommand, public ::testing::WithParamInterface<SizingCase> {};
 
 TEST_P(TimeSetSizing, AsksForSixtyFiveBytes) {

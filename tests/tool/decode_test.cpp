@@ -97,6 +97,8 @@ struct QuoteCase {
     std::string quoted;
 };
 
+void PrintTo(const QuoteCase& c, std::ostream* out) { *out << c.quoted; }
+
 class QuoteTextTest : public testing::TestWithParam<QuoteCase> {};
 
 TEST_P(QuoteTextTest, EscapesToPrintableAscii) {
