@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project with warnings as errors and runs the whole test suite.
-#   scripts/test.sh              the normal build, in build/
-#   scripts/test.sh --sanitize   with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/
+#   scripts/test.sh                    the normal build, in build/
+#   scripts/test.sh --sanitize         with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/
+#   scripts/test.sh --thread-sanitize  the multi-threaded test under ThreadSanitizer, in build-thread/
+#   scripts/test.sh --valgrind         the normal build's whole suite under valgrind's memcheck
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,11 +11,28 @@ source scripts/build-config.sh
 
 build_dir=build
 options=()
-if [ "${1:-}" = "--sanitize" ]; then
-  build_dir=build-sanitize
-  options+=(-DXRB_SANITIZE=ON -DXRB_BUILD_BENCHMARKS=OFF)
-fi
+targets=()
+tests=()
+memcheck=()
+case "${1:-}" in
+  --sanitize)
+    build_dir=build-sanitize
+    options+=(-DXRB_SANITIZE=ON -DXRB_BUILD_BENCHMARKS=OFF)
+    ;;
+  --thread-sanitize)
+    # Only the test that runs threads: the others run one thread and have nothing to race.
+    build_dir=build-thread
+    options+=(-DXRB_THREAD_SANITIZE=ON -DXRB_BUILD_BENCHMARKS=OFF)
+    targets=(--target concurrent_queries_test)
+    tests=(--tests-regex '^threads\.')
+    ;;
+  --valgrind)
+    # Any error, and any block definitely lost, fails the test that caused it.
+    memcheck=(-T memcheck --overwrite MemoryCheckCommand="$(command -v valgrind)"
+              --overwrite "MemoryCheckCommandOptions=--error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q")
+    ;;
+esac
 
 configure "$build_dir" "${options[@]}"
-cmake --build "$build_dir" -j "$(nproc)"
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure "${tests[@]}" "${memcheck[@]}"

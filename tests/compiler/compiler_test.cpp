@@ -52,6 +52,8 @@ struct KindCase {
     uint8_t kind;
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) { *out << '[' << c.values << "] as kind " << int{c.kind}; }
+
 class NarrowestKind : public testing::TestWithParam<KindCase> {};
 
 TEST_P(NarrowestKind, PicksTheFirstKindThatHoldsEveryValue) {

@@ -21,6 +21,9 @@ struct ExpectedFigures {
     size_t int32Entries;
 };
 
+// GoogleTest shows the image by name rather than as raw bytes, padding included.
+void PrintTo(const ExpectedFigures& figures, std::ostream* out) { *out << figures.image; }
+
 class ImageFigures : public testing::TestWithParam<ExpectedFigures> {};
 
 TEST_P(ImageFigures, MatchTheModelsImage) {

@@ -92,6 +92,8 @@ struct GeometryCase {
     uint16_t printableWidth;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+
 class UserPageGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(UserPageGeometry, PageFormatCommandCarriesLengthAndWidthHighByteFirst) {
@@ -135,6 +137,8 @@ struct AreaCase {
     Paper paper;
     std::vector<int32_t> area;
 };
+
+void PrintTo(const AreaCase& c, std::ostream* out) { *out << c.name; }
 
 class PrintableArea : public ::testing::TestWithParam<AreaCase> {};
 
@@ -181,6 +185,8 @@ struct ProtocolCase {
     int32_t status;
     uint32_t size;  // kSizeNotWritten: the size word keeps what it held
 };
+
+void PrintTo(const ProtocolCase& c, std::ostream* out) { *out << c.name; }
 
 class CallProtocol : public ::testing::TestWithParam<ProtocolCase> {};
 

@@ -70,6 +70,8 @@ struct FormatCase {
     const char* digits;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name << ": " << c.digits; }
+
 class TimeSetDigits : public TimeSetCommand, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(TimeSetDigits, AreZeroPaddedFields) {
@@ -96,6 +98,8 @@ struct OverflowCase {
     const char* name;
     ClockTime time;
 };
+
+void PrintTo(const OverflowCase& c, std::ostream* out) { *out << c.name; }
 
 // A field too wide for its place lengthens the text; nothing is written.
 class TimeSetOverflow : public TimeSetCommand, public ::testing::WithParamInterface<OverflowCase> {};
@@ -126,6 +130,8 @@ struct SizingCase {
     uint32_t bufferSize;
     bool bufferGiven;
 };
+
+void PrintTo(const SizingCase& c, std::ostream* out) { *out << c.name; }
 
 class TimeSetSizing : public TimeSetCommand, public ::testing::WithParamInterface<SizingCase> {};
 

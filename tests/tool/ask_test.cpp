@@ -109,6 +109,11 @@ struct BufferCase {
     size_t valueBytes;
 };
 
+void PrintTo(const BufferCase& c, std::ostream* out) {
+    *out << "buffer " << c.bufferSize << " bytes: status " << c.status << ", size word " << c.sizeWord << ", "
+         << c.valueBytes << " value bytes";
+}
+
 class AskBufferTest : public AskTest, public testing::WithParamInterface<BufferCase> {};
 
 TEST_P(AskBufferTest, MakesOneCallWithTheGivenBuffer) {

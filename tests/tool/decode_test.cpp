@@ -97,6 +97,8 @@ struct QuoteCase {
     std::string quoted;
 };
 
+void PrintTo(const QuoteCase& c, std::ostream* out) { *out << c.quoted; }
+
 class QuoteTextTest : public testing::TestWithParam<QuoteCase> {};
 
 TEST_P(QuoteTextTest, EscapesToPrintableAscii) {
@@ -115,6 +117,8 @@ struct Utf8Case {
     std::u16string text;
     std::string utf8;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << '"' << c.utf8 << '"'; }
 
 class ToUtf8Test : public testing::TestWithParam<Utf8Case> {};
 
