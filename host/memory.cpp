@@ -32,6 +32,7 @@ bool ConsumeInjectedFailure(Allocations& allocations) {
 // Every call counts as an allocation for xrbhost_fail_allocation, even one that is refused.
 void* Allocate(size_t bytes, bool acceptable) {
     Allocations& allocations = TheAllocations();
+    allocations.requests.fetch_add(1, std::memory_order_relaxed);
     if (ConsumeInjectedFailure(allocations) || !acceptable) {
         return nullptr;
     }
@@ -85,6 +86,10 @@ void EngFreeMem(void* block) {
 
 void xrbhost_fail_allocation(int32_t n) {
     TheAllocations().untilFailure.store(n > 0 ? n : 0);
+}
+
+uint32_t xrbhost_allocation_requests(void) {
+    return TheAllocations().requests.load(std::memory_order_relaxed);
 }
 
 // A release of an unknown block counts as a leak would: either way the caller's bookkeeping is

@@ -31,6 +31,7 @@ struct Allocations {
     ShardedMap<void*, size_t> liveBlocks;       // block -> its size
     std::atomic<int32_t> invalidReleases{0};
     std::atomic<int32_t> untilFailure{0};       // 0: no failure armed
+    std::atomic<uint32_t> requests{0};          // every call of an allocator
 };
 
 Printers& ThePrinters();
