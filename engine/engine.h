@@ -9,6 +9,16 @@
 
 namespace xrb {
 
+// The deepest nesting that content the compiler accepts can reach: a path from node 0 to a leaf,
+// plus, below a printer-data switch on it, the nested walk that looks up the value's name.
+inline constexpr uint32_t kDeepestContentWalk = 2 * kMaxPathNodes;
+
+// A malformed (cyclic or absurdly deep) image must not exhaust the stack: a walk that would nest
+// deeper than this fails. The limit stays just above what the compiler admits, because each level
+// costs a few hundred bytes of stack on i386 and the kernel-mode library's callers have 12 KB.
+inline constexpr uint32_t kMaxNestedEvaluations = kDeepestContentWalk + 4;
+static_assert(kMaxNestedEvaluations > kDeepestContentWalk, "the walk must reach every leaf the compiler admits");
+
 // Finds the start node of `id` (low 16 bits) in the IdIndex and evaluates it. `leaf` receives the
 // answering leaf and is written only with DBR_OK.
 int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, DbNode* leaf);
@@ -16,6 +26,10 @@ int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, D
 // Walks the tree at `node` for `id` under `context`; the first answer or error ends the walk.
 int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
                      DbNode* leaf);
+
+// EvaluateNode at the node `index` of the NodeTable; DBR_FAILED when the index lies past its end.
+int32_t EvaluateNodeAt(const Database& db, uint32_t id, const QueryContext* context, uint32_t index,
+                       DbNode* leaf);
 
 // Sizes and delivers the value of an answering leaf into the caller's buffer.
 int32_t ExtractValue(const Database& db, const QueryContext* context, uint32_t bufferSize,

@@ -54,8 +54,8 @@ int32_t EvaluateGuardedList(const Walk& walk, DbNode node, uint32_t depth) {
 }  // namespace
 
 int32_t EvaluateAt(const Walk& walk, DbNode node, uint32_t depth) {
-    if (depth >= kMaxNestedEvaluations || *walk.evaluationsLeft == 0) return DBR_FAILED;
-    --*walk.evaluationsLeft;
+    if (depth >= kMaxNestedEvaluations || walk.budget->evaluationsLeft == 0) return DBR_FAILED;
+    --walk.budget->evaluationsLeft;
     const uint8_t kind = node.kind();
     if (IsLeafKind(kind)) return EvaluateLeaf(walk, node);
     if (walk.image.nodes == nullptr) return DBR_FAILED;
@@ -88,9 +88,18 @@ int32_t EvaluateChild(const Walk& walk, uint32_t index, uint32_t depth) {
 int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
                      DbNode* leaf) {
     if (leaf == nullptr || db.image == nullptr) return DBR_FAILED;
-    uint32_t evaluationsLeft = kMaxEvaluationsPerWalk;
-    const Walk walk{db, *db.image, static_cast<uint16_t>(id), context, leaf, &evaluationsLeft};
+    WorkBudget ownBudget;
+    WorkBudget* budget = db.budget != nullptr ? db.budget : &ownBudget;
+    const Walk walk{db, *db.image, static_cast<uint16_t>(id), context, leaf, budget};
     return EvaluateAt(walk, node, 0);
+}
+
+int32_t EvaluateNodeAt(const Database& db, uint32_t id, const QueryContext* context, uint32_t index,
+                       DbNode* leaf) {
+    if (db.image == nullptr) return DBR_FAILED;
+    DbNode node;
+    if (!ReadNode(*db.image, index, &node)) return DBR_FAILED;
+    return EvaluateNode(db, id, context, node, leaf);
 }
 
 }  // namespace xrb

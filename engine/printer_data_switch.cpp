@@ -7,21 +7,17 @@
 namespace xrb {
 namespace {
 
-// The Root item that names the configuration value of each printer-data number.
-constexpr uint16_t kPrinterDataNamesId = 8;
-constexpr uint32_t kNameTemplate = 0;
-
 // Asks Root ID 8 for the name leaf of printer-data number `number`. The nested walk continues the
 // depth count of the outer one, so an image that loops through its own name lookup still ends.
 int32_t LookUpValueName(const Walk& walk, uint16_t number, DbNode* nameLeaf, uint32_t depth) {
     DbNode start;
-    const int32_t found = FindStartNode(walk.image, kPrinterDataNamesId, &start);
+    const int32_t found = FindStartNode(walk.image, PRINTER_DATA_NAMES_ID, &start);
     if (found != DBR_OK) return found;
-    QueryContext* scratch = CreateScratchContext(kNameTemplate, nullptr);
+    QueryContext* scratch = CreateScratchContext(kNameLookupTemplate, nullptr);
     if (scratch == nullptr) return DBR_FAILED;
     // The value array lives in the scratch context's own writable block.
     const_cast<int32_t*>(scratch->values)[0] = number;
-    const Walk nameWalk{walk.db, walk.image, kPrinterDataNamesId, scratch, nameLeaf, walk.evaluationsLeft};
+    const Walk nameWalk{walk.db, walk.image, PRINTER_DATA_NAMES_ID, scratch, nameLeaf, walk.budget};
     const int32_t named = EvaluateAt(nameWalk, start, depth + 1);
     FreeScratchContext(scratch);
     return named == DBR_OK ? DBR_OK : DBR_FAILED;

@@ -6,21 +6,6 @@
 namespace xrb {
 namespace {
 
-struct ScratchShape {
-    uint32_t valueSlots;
-    uint32_t stringSlots;
-};
-
-constexpr ScratchShape kTemplates[] = {
-    {1, 1},    // 0: the printer-data switch's name lookup
-    {57, 0},   // 1: the attribute-list queries
-    {10, 5},   // 2
-    {1, 0},    // 3
-    {3, 0},    // 4
-    {15, 6},   // 5
-};
-constexpr uint32_t kTemplateCount = sizeof(kTemplates) / sizeof(kTemplates[0]);
-
 // Block layout: the header, the value array right after it, then the string array. The string
 // array's offset is rounded up to pointer alignment, which changes nothing on 32-bit targets.
 struct ScratchLayout {
@@ -61,8 +46,8 @@ void CopyStrings(const QueryContext* parent, const char** strings, uint32_t slot
 // The whole block is cleared first: the platform hands out uncleared memory, and every slot that
 // is neither copied nor set by the user must read 0 (or null).
 QueryContext* CreateScratchContext(uint32_t templateNumber, const QueryContext* parent) {
-    if (templateNumber >= kTemplateCount) return nullptr;
-    const ScratchShape shape = kTemplates[templateNumber];
+    if (templateNumber >= kScratchTemplateCount) return nullptr;
+    const ScratchShape shape = kScratchTemplates[templateNumber];
     const ScratchLayout layout = LayOut(shape);
     auto* block = static_cast<uint8_t*>(platform::AllocateMemory(layout.blockSize));
     if (block == nullptr) return nullptr;

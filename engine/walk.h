@@ -8,16 +8,6 @@
 
 namespace xrb {
 
-// A malformed (cyclic or absurdly deep) image must not exhaust the stack: a walk that would nest
-// deeper than this fails. The shipped images nest about a dozen evaluations at most, the walk of
-// the printer-data names included.
-inline constexpr uint32_t kMaxNestedEvaluations = 64;
-
-// Nor may one that shares subtrees (node k leading to k+1 twice, k+1 to k+2 twice, ...) run for
-// an exponential time: a walk fails after this many evaluations. A query on the shipped images
-// makes a few hundred at most.
-inline constexpr uint32_t kMaxEvaluationsPerWalk = 1u << 16;
-
 // One walk for one ID under one context; `leaf` receives the answering leaf.
 struct Walk {
     const Database& db;
@@ -25,7 +15,7 @@ struct Walk {
     uint16_t id;
     const QueryContext* context;
     DbNode* leaf;
-    uint32_t* evaluationsLeft;  // shared with the nested walks this walk makes
+    WorkBudget* budget;  // shared with the nested walks this walk makes and the query's other walks
 };
 
 // Evaluates `node`, which sits `depth` evaluations below the start of the walk.

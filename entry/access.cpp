@@ -8,23 +8,6 @@ namespace xrb {
 
 namespace {
 
-struct IdRange {
-    uint16_t first;
-    uint16_t last;
-};
-
-constexpr IdRange RangeOf(DatabaseKind database) {
-    switch (database) {
-        case DatabaseKind::Root: return {0x0001, 0x0FFF};
-        case DatabaseKind::Drv: return {0x1001, 0x1FFF};
-        case DatabaseKind::LM: return {0x2001, 0x2FFF};
-        case DatabaseKind::Mnt: return {0x3001, 0x3FFF};
-        case DatabaseKind::PA: return {0x4001, 0x4FFF};
-        case DatabaseKind::SM: return {0x6001, 0x6FFF};
-    }
-    return {1, 0};
-}
-
 int32_t RunQuery(DatabaseKind database, uint32_t id, const QueryContext* context, uint32_t bufferSize,
                  void* buffer, uint32_t* sizeOut) {
     const Database db{&LibraryImage(), &ComputeValue};
@@ -35,9 +18,8 @@ int32_t RunQuery(DatabaseKind database, uint32_t id, const QueryContext* context
 }  // namespace
 
 bool IdInRange(DatabaseKind database, uint32_t id) {
-    const IdRange range = RangeOf(database);
-    const uint32_t low = id & 0xFFFFu;
-    return low >= range.first && low <= range.last;
+    const IdBlock& block = BlockOf(database);
+    return block.accessor != nullptr && block.ids.Holds(id);
 }
 
 int32_t Access(DatabaseKind database, uint32_t id, const QueryContext* context, uint32_t bufferSize,

@@ -5,11 +5,10 @@
 
 #include <stdint.h>
 
+#include "common/model_constants.h"
 #include "xrb/xrb.h"
 
 namespace xrb {
-
-enum class DatabaseKind { Root, Drv, LM, Mnt, PA, SM };
 
 // How a library opens a printer that the caller named but did not pass a handle for.
 struct PrinterOpener {

@@ -8,21 +8,10 @@
 #include "engine/bytes.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "queries/side_tables.h"
 
 namespace xrb {
 namespace {
-
-// Internal IDs that answer per-item values and default pairs.
-constexpr uint16_t LIST4114_DEFAULT_ID = 0x5002;
-constexpr uint16_t LIST4108_DEFAULT_ID = 0x5003;
-constexpr uint16_t LIST4110_DEFAULT_ID = 0x5004;
-constexpr uint16_t LIST4118_DEFAULT_ID = 0x5005;
-constexpr uint16_t LIST4118_ATTRIBUTE_ID = 0x5006;
-constexpr uint16_t LIST4118_EXTRA1_ID = 0x5007;
-constexpr uint16_t LIST4108_EXTRA2_ID = 0x500B;
-constexpr uint16_t LIST4108_EXTRA1_ID = 0x500C;
-constexpr uint16_t LIST4116_DEFAULT_ID = 0x500D;
-constexpr uint16_t PAPER_EXTRA1_ID = 0x500E;
 
 // The paper list whose items the membership marks of 4113 refer to.
 constexpr uint16_t kPaperListId = 4112;
@@ -32,9 +21,8 @@ enum EntryWord : uint32_t { kItemWord, kAttributeWord, kExtra1Word, kExtra2Word,
 constexpr uint32_t kEntryBytes = 4 * kEntryWords;
 constexpr uint32_t kDefaultPairBytes = 8;
 
-// Per-item values are asked under a template 1 scratch context: 57 value slots, no strings.
-constexpr uint32_t kScratchTemplate = 1;
-constexpr uint32_t kScratchValueSlots = 57;
+// Per-item values are asked under a scratch context of this shape.
+constexpr uint32_t kScratchValueSlots = kScratchTemplates[kAttributeListTemplate].valueSlots;
 
 enum class ItemSource : uint8_t { Tree, SideTable };
 // What a missing default does: nothing (the list stands without marks), or fail the query.
@@ -114,12 +102,16 @@ bool AnswerFits(uint32_t size, uint32_t bufferSize, const void* buffer, uint32_t
     return false;
 }
 
+// An internal answer that does not fit the words it is read into fails the query: reporting
+// DBR_MORE_DATA would make a caller retry with the size it already offered, for ever.
+int32_t FailIfTooLarge(int32_t status) { return status == DBR_MORE_DATA ? DBR_FAILED : status; }
+
 // Delivers an integer leaf of exactly `words` values; a value of any other size is refused, so
 // that nothing reads words the leaf did not write.
 int32_t ReadIntegers(const Database& db, const QueryContext* context, DbNode leaf, uint32_t bufferSize,
                      uint8_t* out, uint32_t words) {
     uint32_t size = 0;
-    const int32_t read = ExtractValue(db, context, bufferSize, out, &size, leaf);
+    const int32_t read = FailIfTooLarge(ExtractValue(db, context, bufferSize, out, &size, leaf));
     if (read != DBR_OK) return read;
     return size == 4 * words ? DBR_OK : DBR_FAILED;
 }
@@ -217,7 +209,7 @@ int32_t AskEntryValues(const Database& db, const PerItemStep& step, const QueryC
     for (uint32_t a = 0; a < step.askCount; ++a) {
         uint32_t size = 0;
         uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
-        const int32_t asked = AnswerItem(db, step.asks[a].id, scratch, 4, word, &size);
+        const int32_t asked = FailIfTooLarge(AnswerItem(db, step.asks[a].id, scratch, 4, word, &size));
         if (asked != DBR_OK) return asked;
     }
     return DBR_OK;
@@ -226,7 +218,7 @@ int32_t AskEntryValues(const Database& db, const PerItemStep& step, const QueryC
 int32_t AskPerItemValues(const Database& db, const PerItemStep& step, const QueryContext* context,
                          uint8_t* entries, uint32_t count) {
     if (!HasValueSlot(context, step.slot)) return DBR_NO_VALUE_PARAM;
-    QueryContext* scratch = CreateScratchContext(kScratchTemplate, context);
+    QueryContext* scratch = CreateScratchContext(kAttributeListTemplate, context);
     if (scratch == nullptr) return DBR_FAILED;
     // The value array lives in the scratch context's own block; the record only reads it as const.
     auto* slots = const_cast<int32_t*>(scratch->values);
@@ -267,16 +259,19 @@ int32_t MarkMembership(const Database& db, const QueryContext* context, uint8_t*
 }
 
 // The default pair [value, mark]: the entries whose item equals the value get the mark, the
-// others 0.
+// others 0. A list whose optional default is missing has no default item: every entry gets 0
+// rather than keeping whatever the caller's buffer held.
 int32_t MarkDefault(const Database& db, const ListRoute& route, const QueryContext* context, uint8_t* entries,
                     uint32_t count) {
     DbNode leaf{};
     const int32_t found = FindItem(db, route.defaultId, context, &leaf);
-    if (found == DBR_NOT_FOUND && route.defaultRule == DefaultRule::Optional) return DBR_OK;
-    if (found != DBR_OK) return found;
-    uint8_t pair[kDefaultPairBytes];
-    const int32_t read = ReadIntegers(db, context, leaf, kDefaultPairBytes, pair, 2);
-    if (read != DBR_OK) return read;
+    const bool noDefault = found == DBR_NOT_FOUND && route.defaultRule == DefaultRule::Optional;
+    if (found != DBR_OK && !noDefault) return found;
+    uint8_t pair[kDefaultPairBytes] = {};
+    if (!noDefault) {
+        const int32_t read = ReadIntegers(db, context, leaf, kDefaultPairBytes, pair, 2);
+        if (read != DBR_OK) return read;
+    }
     const uint32_t value = LoadWord(pair, 0);
     const uint32_t mark = LoadWord(pair, 1);
     for (uint32_t i = 0; i < count; ++i)
@@ -288,7 +283,7 @@ int32_t CompleteEntries(const Database& db, const ListRoute& route, const QueryC
                         uint32_t count) {
     SpreadItems(entries, count);
     int32_t result = DBR_OK;
-    if (route.attributeStep) result = SetAttributes(db.image->lists, route.listType, entries, count);
+    if (route.attributeStep) result = SetAttributes(SideTablesOf(*db.image).lists, route.listType, entries, count);
     if (result == DBR_OK && route.perItem.askCount > 0)
         result = AskPerItemValues(db, route.perItem, context, entries, count);
     if (result == DBR_OK && route.membershipStep) result = MarkMembership(db, context, entries, count);
@@ -309,7 +304,7 @@ int32_t QueryAttributeList(const Database& db, uint16_t id, const QueryContext* 
     const int32_t listed =
         route->items == ItemSource::Tree
             ? ReadTreeItems(db, id, context, bufferSize, buffer, sizeOut, &count)
-            : ReadSideTableItems(db.image->lists, route->listType, bufferSize, buffer, sizeOut, &count);
+            : ReadSideTableItems(SideTablesOf(*db.image).lists, route->listType, bufferSize, buffer, sizeOut, &count);
     if (listed != DBR_OK) return listed;
     return CompleteEntries(db, *route, context, static_cast<uint8_t*>(buffer), count);
 }

@@ -4,6 +4,7 @@
 #include "queries/colour_records.h"
 
 #include "engine/bytes.h"
+#include "queries/side_tables.h"
 
 namespace xrb {
 namespace {
@@ -53,7 +54,7 @@ void CopyRows(const ColourTables& colours, const ColourKeyRecord& record, uint8_
 
 int32_t QueryColourRecord(const Database& db, const QueryContext* context, uint32_t bufferSize, void* buffer,
                           uint32_t* sizeOut) {
-    const ColourTables& colours = db.image->colours;
+    const ColourTables& colours = SideTablesOf(*db.image).colours;
     if (!ColourTablesPresent(colours)) return DBR_FAILED;
     if (buffer == nullptr || bufferSize < kColourBlockSize) {
         *sizeOut = kColourBlockSize;

@@ -5,8 +5,8 @@
 #include "queries/command_sets.h"
 
 #include "engine/engine.h"
-#include "engine/image_access.h"
 #include "platform/platform.h"
+#include "queries/side_tables.h"
 
 namespace xrb {
 namespace {
@@ -20,32 +20,37 @@ const CommandSetRow* FindCommandSet(const CommandTables& commands, uint16_t id) 
     return nullptr;
 }
 
-// The start node of piece `piece` of a set; false when the piece list or the NodeTable ends first.
-bool PieceStartNode(const DatabaseImage& image, const CommandSetRow& set, uint32_t piece, DbNode* node) {
+// The node index of piece `piece` of a set; false when the piece list ends first.
+bool PieceNodeIndex(const CommandTables& commands, const CommandSetRow& set, uint32_t piece, uint32_t* index) {
     const uint64_t entry = uint64_t{set.firstPiece} + piece;
-    if (entry >= image.commands.pieceCount) return false;
-    return ReadNode(image, image.commands.pieceNodes[entry], node);
+    if (entry >= commands.pieceCount) return false;
+    *index = commands.pieceNodes[entry];
+    return true;
 }
 
 int32_t ResolvePieces(const Database& db, const CommandSetRow& set, const QueryContext* context, DbNode* leaves) {
     for (uint32_t piece = 0; piece < set.pieceCount; ++piece) {
-        DbNode start{};
-        if (!PieceStartNode(*db.image, set, piece, &start)) return DBR_FAILED;
-        const int32_t evaluated = EvaluateNode(db, COMMAND_ID, context, start, &leaves[piece]);
+        uint32_t index = 0;
+        if (!PieceNodeIndex(SideTablesOf(*db.image).commands, set, piece, &index)) return DBR_FAILED;
+        const int32_t evaluated = EvaluateNodeAt(db, COMMAND_ID, context, index, &leaves[piece]);
         if (evaluated != DBR_OK) return evaluated;
     }
     return DBR_OK;
 }
 
+// The sum is taken in 64 bits: pieces whose sizes add up past 32 bits cannot be answered, and
+// must not wrap around to a small size.
 int32_t TotalSize(const Database& db, const QueryContext* context, const DbNode* leaves, uint32_t pieceCount,
                   uint32_t* total) {
-    *total = 0;
+    uint64_t sum = 0;
     for (uint32_t piece = 0; piece < pieceCount; ++piece) {
         uint32_t size = 0;
         const int32_t sized = ExtractValue(db, context, 0, nullptr, &size, leaves[piece]);
         if (sized != DBR_OK && sized != DBR_MORE_DATA) return sized;
-        *total += size;
+        sum += size;
+        if (sum > UINT32_MAX) return DBR_FAILED;
     }
+    *total = static_cast<uint32_t>(sum);
     return DBR_OK;
 }
 
@@ -75,10 +80,10 @@ int32_t JoinPieces(const Database& db, const QueryContext* context, const DbNode
 // A set without pieces has nothing to answer and is treated like a set that is not there.
 int32_t QueryCommandSet(const Database& db, uint16_t id, const QueryContext* context, uint32_t bufferSize,
                         void* buffer, uint32_t* sizeOut) {
-    const DatabaseImage& image = *db.image;
-    if (image.commands.sets == nullptr || image.commands.pieceNodes == nullptr || image.nodes == nullptr)
+    const CommandTables& commands = SideTablesOf(*db.image).commands;
+    if (commands.sets == nullptr || commands.pieceNodes == nullptr || db.image->nodes == nullptr)
         return DBR_NOT_FOUND;
-    const CommandSetRow* set = FindCommandSet(image.commands, id);
+    const CommandSetRow* set = FindCommandSet(commands, id);
     if (set == nullptr || set->pieceCount == 0) return DBR_NOT_FOUND;
     auto* leaves = static_cast<DbNode*>(platform::AllocateMemory(sizeof(DbNode) * set->pieceCount));
     if (leaves == nullptr) return DBR_FAILED;

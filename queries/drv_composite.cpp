@@ -17,12 +17,16 @@ constexpr uint16_t kColourRecordId = 4126;
 int32_t QueryDrvComposite(const Database& db, uint32_t id, const QueryContext* context, uint32_t bufferSize,
                           void* buffer, uint32_t* sizeOut) {
     if (db.image == nullptr) return DBR_FAILED;
+    // Every walk of the query draws on one budget, however many pieces or items it has.
+    WorkBudget budget;
+    Database query = db;
+    if (query.budget == nullptr) query.budget = &budget;
     const auto item = static_cast<uint16_t>(id);
-    if (IsAttributeListId(item)) return QueryAttributeList(db, item, context, bufferSize, buffer, sizeOut);
+    if (IsAttributeListId(item)) return QueryAttributeList(query, item, context, bufferSize, buffer, sizeOut);
     if (item >= kFirstCommandSetId && item <= kLastCommandSetId)
-        return QueryCommandSet(db, item, context, bufferSize, buffer, sizeOut);
-    if (item == kColourRecordId) return QueryColourRecord(db, context, bufferSize, buffer, sizeOut);
-    return AnswerItem(db, id, context, bufferSize, buffer, sizeOut);
+        return QueryCommandSet(query, item, context, bufferSize, buffer, sizeOut);
+    if (item == kColourRecordId) return QueryColourRecord(query, context, bufferSize, buffer, sizeOut);
+    return AnswerItem(query, id, context, bufferSize, buffer, sizeOut);
 }
 
 }  // namespace xrb

@@ -164,13 +164,20 @@ TEST_F(EngineTest, CyclicOrAbsurdlyDeepTreesFail) {
              return b.Image().nodes[first];
          },
          {}, Status(DBR_FAILED)},
-        {"40 nested sequences",
+        {"as deep as the walk may nest",
          [](ImageBuilder& b) {
              DbNode node = b.Bytes(kId, "deep");
-             for (int level = 0; level < 40; ++level) node = b.Sequence({node});
+             for (uint32_t level = 1; level < kMaxNestedEvaluations; ++level) node = b.Sequence({node});
              return node;
          },
          {}, Answer("deep")},
+        {"one level deeper than the walk may nest",
+         [](ImageBuilder& b) {
+             DbNode node = b.Bytes(kId, "deep");
+             for (uint32_t level = 0; level < kMaxNestedEvaluations; ++level) node = b.Sequence({node});
+             return node;
+         },
+         {}, Status(DBR_FAILED)},
         {"1000 nested sequences",
          [](ImageBuilder& b) {
              DbNode node = b.Bytes(kId, "deep");

@@ -197,5 +197,29 @@ TEST_F(PrinterDataSwitchTest, NamesItemThatLoopsBackFails) {
     EXPECT_EQ(Evaluate(image, image.nodes[self], &query), Status(DBR_FAILED));
 }
 
+// Wraps `node` in `levels` sequences of one child each.
+DbNode Nest(ImageBuilder& b, DbNode node, uint32_t levels) {
+    for (uint32_t level = 0; level < levels; ++level) node = b.Sequence({node});
+    return node;
+}
+
+// The deepest walk content can make: a path of kMaxPathNodes nodes from node 0 whose last switch
+// reads printer data, and a name lookup whose own path from node 0 is kMaxPathNodes long too. The
+// walk's depth limit must let it through, or shipped content could fail where it should answer.
+TEST_F(PrinterDataSwitchTest, TheDeepestContentTheCompilerAdmitsAnswers) {
+    Store({1, 0, 0, 0});
+    ImageBuilder b;
+    // Below node 0: the names item, its nested sequences, the value switch and the name leaf.
+    const DbNode names = b.SwitchValue(0, {b.Case(kModeNumber, b.WideText(kNamesId, "VxmUI_Mode"))});
+    b.Index(kNamesId, Nest(b, names, kMaxPathNodes - 3));
+    // Node 0, the nested sequences, the printer-data switch and the answering leaf.
+    const DbNode deciding = b.SwitchPrinterData(kModeNumber, {b.Case(1, b.Bytes(kId, "one"))});
+    const DbNode root = Nest(b, deciding, kMaxPathNodes - 2);
+    TestContext context;
+    context.printer = printer_;
+    const QueryContext query = context.Get();
+    EXPECT_EQ(Evaluate(b.Image(), root, &query), Answer("one"));
+}
+
 }  // namespace
 }  // namespace xrb::test

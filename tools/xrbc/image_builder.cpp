@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/image.h"
+#include "queries/side_tables.h"
 #include "tools/xrbc/compiled_image.h"
 
 namespace xrbc {
@@ -12,7 +13,7 @@ namespace {
 using xrb::KeyCount;
 
 // The deepest path the engine is built for: node 0 to a leaf, case and mask nodes not counted.
-constexpr int kMaxPathNodes = 10;
+constexpr int kMaxPathNodes = static_cast<int>(xrb::kMaxPathNodes);
 constexpr uint32_t kMaxOperand = 0x00FFFFFFu;
 
 constexpr uint32_t WordA(uint8_t kind, uint32_t operand) {
