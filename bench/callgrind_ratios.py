@@ -32,6 +32,8 @@ def read_dump(path):
                 name = line[len(CLIENT_REQUEST):].strip()
             elif line.startswith("ob="):
                 current_object = name_of(line[3:].strip(), objects)
+            elif line.startswith("cob="):
+                name_of(line[4:].strip(), objects)  # may be where an object's name is defined
             elif line.startswith("calls="):
                 skip_next_cost = True  # the line after a call holds the callee's inclusive cost
             elif line[:1].isdigit() or line[:1] in "+-*":
