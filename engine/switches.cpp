@@ -27,29 +27,6 @@ int32_t SelectMasked(const Walk& walk, DbNode node, uint32_t* firstCase, int32_t
     return DBR_OK;
 }
 
-// The case list of a switch. When the whole list lies inside the NodeTable it is tested once;
-// otherwise each case is tested as it is reached, so a case past the table fails only a scan
-// that gets that far.
-class CaseList {
-public:
-    CaseList(const DatabaseImage& image, uint32_t firstCase, uint32_t count)
-        : image_(image), firstCase_(firstCase),
-          inTable_(image.nodes != nullptr && uint64_t{firstCase} + count <= image.nodeCount) {}
-
-    bool Read(uint32_t i, DbNode* caseNode) const {
-        if (inTable_) {
-            *caseNode = image_.nodes[firstCase_ + i];
-            return true;
-        }
-        return ReadNode(image_, firstCase_ + i, caseNode);
-    }
-
-private:
-    const DatabaseImage& image_;
-    uint32_t firstCase_;
-    bool inTable_;
-};
-
 int32_t SelectSystemValue(uint16_t systemValueId, int32_t* selector) {
     return GetSystemValue(systemValueId, selector) == DBR_OK ? DBR_OK : DBR_FAILED;
 }
@@ -135,7 +112,7 @@ int32_t EvaluateCaseTarget(const Walk& walk, DbNode caseNode, uint32_t depth) {
 
 int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t selector,
                   uint32_t depth) {
-    const CaseList cases(walk.image, firstCase, count);
+    const ConsecutiveNodes cases(walk.image, firstCase, count);
     for (uint32_t i = 0; i < count; ++i) {
         DbNode caseNode;
         if (!cases.Read(i, &caseNode)) return DBR_FAILED;
@@ -172,7 +149,7 @@ int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth) {
 // case needs no slot at all.
 int32_t EvaluateStringSwitch(const Walk& walk, DbNode node, uint32_t depth) {
     StringParameter parameter;
-    const CaseList cases(walk.image, node.operand(), node.count());
+    const ConsecutiveNodes cases(walk.image, node.operand(), node.count());
     for (uint32_t i = 0; i < node.count(); ++i) {
         DbNode caseNode;
         if (!cases.Read(i, &caseNode)) return DBR_FAILED;
