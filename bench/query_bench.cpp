@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -300,8 +301,17 @@ int RunCounted(const Corpus&) {
 
 int main(int argc, char** argv) {
     using namespace xrb::bench;
-    CLI::App app{"Queries against a precomputed-answer baseline"};
-    app.allow_extras();
+    // Google Benchmark's own options go to it untouched; the rest are ours.
+    std::vector<char*> benchmarkArgs{argv[0]};
+    std::vector<std::string> ownArgs;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_", 12) == 0) {
+            benchmarkArgs.push_back(argv[i]);
+        } else {
+            ownArgs.emplace_back(argv[i]);
+        }
+    }
+    CLI::App app{"Queries against a precomputed-answer baseline; --benchmark_* options go to Google Benchmark"};
     std::string corpusDir = XRB_BENCH_CORPUS_DIR;
     std::string saveAnswers;
     std::string checkAnswers;
@@ -310,7 +320,12 @@ int main(int argc, char** argv) {
     app.add_option("--save-answers", saveAnswers, "write every answer to this file and stop");
     app.add_option("--check-answers", checkAnswers, "compare every answer with this file and stop");
     app.add_flag("--instructions", instructions, "count instructions under callgrind");
-    CLI11_PARSE(app, argc, argv);
+    std::reverse(ownArgs.begin(), ownArgs.end());  // CLI11 takes them last first
+    try {
+        app.parse(ownArgs);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
 
     xrbhost_reset();
     static const auto kernel = xrb::tools::Library::Open(xrb::tools::LibraryKind::Kernel);
@@ -330,10 +345,8 @@ int main(int argc, char** argv) {
         return differences == 0 ? 0 : 1;
     }
 
-    std::vector<char*> remaining{argv[0]};
-    for (const std::string& extra : app.remaining()) remaining.push_back(const_cast<char*>(extra.c_str()));
-    int remainingCount = static_cast<int>(remaining.size());
-    const int status = instructions ? RunCounted(corpus) : RunTimed(corpus, remainingCount, remaining.data());
+    int benchmarkArgCount = static_cast<int>(benchmarkArgs.size());
+    const int status = instructions ? RunCounted(corpus) : RunTimed(corpus, benchmarkArgCount, benchmarkArgs.data());
     std::vector<uint8_t> buffer(LargestAnswer(corpus));
     const size_t changed = Recheck(corpus, buffer);
     if (changed != 0) std::fprintf(stderr, "%zu answers changed during the run\n", changed);
