@@ -17,8 +17,11 @@ int32_t EvaluateLeaf(const Walk& walk, DbNode node) {
 }
 
 int32_t EvaluateSequence(const Walk& walk, DbNode node, uint32_t depth) {
+    const ConsecutiveNodes children(walk.image, node.operand(), node.count());
     for (uint32_t i = 0; i < node.count(); ++i) {
-        const int32_t result = EvaluateChild(walk, node.operand() + i, depth);
+        DbNode child;
+        if (!children.Read(i, &child)) return DBR_FAILED;
+        const int32_t result = EvaluateAt(walk, child, depth + 1);
         if (result != DBR_NOT_FOUND) return result;
     }
     return DBR_NOT_FOUND;
