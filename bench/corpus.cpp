@@ -194,7 +194,10 @@ void SaveAnswers(const Corpus& corpus, const std::filesystem::path& file) {
 
 size_t CompareAnswers(const Corpus& corpus, const std::filesystem::path& file) {
     std::map<std::string, json> expected;
-    for (json& answer : ReadJson(file)) expected[answer["key"].get<std::string>()] = std::move(answer);
+    for (json& answer : ReadJson(file)) {
+        std::string key = answer.at("key").get<std::string>();
+        expected.emplace(std::move(key), std::move(answer));
+    }
     size_t differences = 0;
     ForEachQuery(corpus, [&](const Query& query) {
         const auto found = expected.find(query.key);

@@ -32,6 +32,8 @@ struct Assignment {
 
 // A tree may share subtrees; a walk that visits more nodes than this for one ID stops exploring.
 constexpr uint32_t kMaxVisitsPerId = 200000;
+// Deeper than any tree the content compiler admits: a way that goes further is not followed.
+constexpr uint32_t kMaxDepth = 64;
 // Ways beyond this many per ID are thinned evenly, so no one ID swamps the corpus.
 constexpr size_t kMaxContextsPerId = 48;
 
@@ -51,7 +53,7 @@ private:
 
     void Visit(uint32_t index, const Assignment& fixed, uint32_t depth) {
         const DbNode* node = Node(index);
-        if (node == nullptr || depth > 64 || ++visits_ > kMaxVisitsPerId) return;
+        if (node == nullptr || depth > kMaxDepth || ++visits_ > kMaxVisitsPerId) return;
         switch (node->kind()) {
             case NK_SEQUENCE:
             case NK_GUARD:
