@@ -25,14 +25,18 @@ inline void StoreLittleEndian16(uint8_t* out, uint16_t value) {
     out[1] = static_cast<uint8_t>(value >> 8);
 }
 
+// Written out byte by byte, not as a loop: the compiler merges the four accesses into one
+// unaligned word access where the target allows it, and needs no library call for it.
 inline void StoreLittleEndian32(uint8_t* out, uint32_t value) {
-    for (uint32_t byte = 0; byte < 4; ++byte) out[byte] = static_cast<uint8_t>(value >> (8 * byte));
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+    out[2] = static_cast<uint8_t>(value >> 16);
+    out[3] = static_cast<uint8_t>(value >> 24);
 }
 
 inline uint32_t LoadLittleEndian32(const uint8_t* in) {
-    uint32_t value = 0;
-    for (uint32_t byte = 0; byte < 4; ++byte) value |= static_cast<uint32_t>(in[byte]) << (8 * byte);
-    return value;
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
 }
 
 }  // namespace xrb

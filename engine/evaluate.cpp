@@ -17,33 +17,40 @@ int32_t EvaluateLeaf(const Walk& walk, DbNode node) {
 }
 
 int32_t EvaluateSequence(const Walk& walk, DbNode node, uint32_t depth) {
+    const ConsecutiveNodes children(walk.image, node.operand(), node.count());
     for (uint32_t i = 0; i < node.count(); ++i) {
-        const int32_t result = EvaluateChild(walk, node.operand() + i, depth);
+        DbNode child;
+        if (!children.Read(i, &child)) return DBR_FAILED;
+        const int32_t result = EvaluateAt(walk, child, depth + 1);
         if (result != DBR_NOT_FOUND) return result;
     }
     return DBR_NOT_FOUND;
 }
 
-// Whether the guarded list admits `guard`: its 16-bit key must equal the whole 32-bit slot value,
-// so a negative slot or one above 65535 admits no guard.
-int32_t AdmitsGuard(const QueryContext* context, uint16_t slot, DbNode guard, bool* admitted) {
+// The value slot of a guarded list, read when its first guard is reached and kept for the rest.
+int32_t ReadGuardSlot(const QueryContext* context, uint16_t slot, const int32_t** value) {
     if (context == nullptr || context->values == nullptr || slot >= context->valueCount) {
         return DBR_NO_VALUE_PARAM;
     }
-    *admitted = context->values[slot] == static_cast<int32_t>(guard.key());
+    *value = &context->values[slot];
     return DBR_OK;
 }
 
 // Children that are not guards are always entered; the slot is read only when a guard is reached.
+// A guard's 16-bit key must equal the whole 32-bit slot value, so a negative slot or one above
+// 65535 admits no guard.
 int32_t EvaluateGuardedList(const Walk& walk, DbNode node, uint32_t depth) {
+    const ConsecutiveNodes children(walk.image, node.operand(), node.count());
+    const int32_t* slotValue = nullptr;
     for (uint32_t i = 0; i < node.count(); ++i) {
         DbNode child;
-        if (!ReadNode(walk.image, node.operand() + i, &child)) return DBR_FAILED;
+        if (!children.Read(i, &child)) return DBR_FAILED;
         if (child.kind() == NK_GUARD) {
-            bool admitted = false;
-            const int32_t tested = AdmitsGuard(walk.context, node.key(), child, &admitted);
-            if (tested != DBR_OK) return tested;
-            if (!admitted) continue;
+            if (slotValue == nullptr) {
+                const int32_t read = ReadGuardSlot(walk.context, node.key(), &slotValue);
+                if (read != DBR_OK) return read;
+            }
+            if (*slotValue != static_cast<int32_t>(child.key())) continue;
         }
         const int32_t result = EvaluateAt(walk, child, depth + 1);
         if (result != DBR_NOT_FOUND) return result;

@@ -51,22 +51,21 @@ int32_t CopyFromTextPool(const DatabaseImage& image, DbNode leaf, uint8_t* out) 
     const uint32_t n = leaf.count();
     if (!RangeInPool(image.textPool, image.textPoolSize, leaf.operand(), n)) return DBR_FAILED;
     const uint8_t* source = image.textPool + leaf.operand();
-    for (uint32_t i = 0; i < n; ++i) {
-        switch (leaf.kind()) {
-            case NK_BYTES:
-                out[i] = source[i];
-                break;
-            case NK_INT8:
-                Store32(out, i, static_cast<uint32_t>(static_cast<int32_t>(
-                                    static_cast<int8_t>(source[i]))));
-                break;
-            case NK_UINT8:
-                Store32(out, i, source[i]);
-                break;
-            default:  // NK_WIDE_TEXT: each byte widened to one 16-bit character
-                Store16(out, i, source[i]);
-                break;
-        }
+    // One loop per kind: the kind is tested once, not once per element.
+    switch (leaf.kind()) {
+        case NK_BYTES:
+            for (uint32_t i = 0; i < n; ++i) out[i] = source[i];
+            break;
+        case NK_INT8:
+            for (uint32_t i = 0; i < n; ++i)
+                Store32(out, i, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(source[i]))));
+            break;
+        case NK_UINT8:
+            for (uint32_t i = 0; i < n; ++i) Store32(out, i, source[i]);
+            break;
+        default:  // NK_WIDE_TEXT: each byte widened to one 16-bit character
+            for (uint32_t i = 0; i < n; ++i) Store16(out, i, source[i]);
+            break;
     }
     return DBR_OK;
 }
@@ -75,10 +74,10 @@ int32_t CopyFromInt16Pool(const DatabaseImage& image, DbNode leaf, uint8_t* out)
     const uint32_t n = leaf.count();
     if (!RangeInPool(image.int16Pool, image.int16Count, leaf.operand(), n)) return DBR_FAILED;
     const uint16_t* source = image.int16Pool + leaf.operand();
-    const bool isSigned = leaf.kind() == NK_INT16;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t value = isSigned ? static_cast<int16_t>(source[i]) : source[i];
-        Store32(out, i, static_cast<uint32_t>(value));
+    if (leaf.kind() == NK_INT16) {
+        for (uint32_t i = 0; i < n; ++i) Store32(out, i, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(source[i]))));
+    } else {
+        for (uint32_t i = 0; i < n; ++i) Store32(out, i, source[i]);
     }
     return DBR_OK;
 }

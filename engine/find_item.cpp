@@ -2,14 +2,37 @@
 #include "engine/image_access.h"
 
 namespace xrb {
+namespace {
+
+// The first entry of `id`, in any image; image.idCount when there is none.
+uint32_t ScanIdIndex(const DatabaseImage& image, uint16_t id) {
+    uint32_t entry = 0;
+    while (entry < image.idCount && image.ids[entry] != id) ++entry;
+    return entry;
+}
+
+// The entry of `id` in an IdIndex that ascends strictly; image.idCount when there is none.
+uint32_t SearchIdIndex(const DatabaseImage& image, uint16_t id) {
+    uint32_t low = 0;
+    uint32_t high = image.idCount;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (image.ids[middle] < id) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low < image.idCount && image.ids[low] == id ? low : image.idCount;
+}
+
+}  // namespace
 
 int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start) {
     if (image.ids == nullptr || image.idNodes == nullptr || image.idCount == 0) return DBR_FAILED;
-    for (uint32_t entry = 0; entry < image.idCount; ++entry) {
-        if (image.ids[entry] != id) continue;
-        return ReadNode(image, image.idNodes[entry], start) ? DBR_OK : DBR_FAILED;
-    }
-    return DBR_NO_ENTRY;
+    const uint32_t entry = image.idsAscending ? SearchIdIndex(image, id) : ScanIdIndex(image, id);
+    if (entry == image.idCount) return DBR_NO_ENTRY;
+    return ReadNode(image, image.idNodes[entry], start) ? DBR_OK : DBR_FAILED;
 }
 
 int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, DbNode* leaf) {

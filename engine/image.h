@@ -71,6 +71,9 @@ struct DatabaseImage {
     const int32_t* int32Pool;
     uint32_t int32Count;
     const SideTables* sideTables;  // null: the image has none
+    // Set by the content compiler when it found the IDs strictly ascending: FindItem may then
+    // search the IdIndex by halves. Unset (a hand-made image), it scans every entry in order.
+    bool idsAscending;
 };
 
 // Produces the value of an NK_COMPUTED leaf; the same five arguments as an accessor, with the

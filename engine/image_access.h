@@ -21,6 +21,29 @@ inline bool RangeInPool(const void* pool, uint32_t poolSize, uint64_t offset, ui
     return pool != nullptr && offset + count <= poolSize;
 }
 
+// The children of a container or the cases of a switch: `count` nodes from `first`. When they all
+// lie inside the NodeTable the table is tested once; otherwise each node is tested as it is
+// read, so a node past the table fails only a scan that gets that far.
+class ConsecutiveNodes {
+public:
+    ConsecutiveNodes(const DatabaseImage& image, uint32_t first, uint32_t count)
+        : image_(image), first_(first),
+          inTable_(image.nodes != nullptr && uint64_t{first} + count <= image.nodeCount) {}
+
+    bool Read(uint32_t i, DbNode* node) const {
+        if (inTable_) {
+            *node = image_.nodes[first_ + i];
+            return true;
+        }
+        return ReadNode(image_, first_ + i, node);
+    }
+
+private:
+    const DatabaseImage& image_;
+    uint32_t first_;
+    bool inTable_;
+};
+
 // Steps 1 to 3 of FindItem: the start node of `id` from the IdIndex. DBR_OK, DBR_NO_ENTRY or
 // DBR_FAILED.
 int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start);

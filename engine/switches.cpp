@@ -56,30 +56,51 @@ int32_t MatchesCase(const DatabaseImage& image, DbNode caseNode, int32_t selecto
     }
 }
 
-// True when `text` has exactly `length` bytes before its NUL; never reads past that NUL.
-bool HasLength(const char* text, uint16_t length) {
-    for (uint32_t i = 0; i < length; ++i) {
-        if (text[i] == '\0') return false;
+// The string slot a string switch compares, read when its first string case is reached and then
+// kept. Its length is measured once for all cases, and only as far as the longest case needs, so
+// no byte past a case's length and the NUL is ever read.
+struct StringParameter {
+    const char* text = nullptr;  // null until read
+    uint32_t measured = 0;       // bytes known to come before the NUL
+    bool ended = false;          // the NUL was found: `measured` is the length
+};
+
+int32_t ReadStringParameter(const QueryContext* context, uint16_t slot, StringParameter* parameter) {
+    if (context == nullptr || context->strings == nullptr || slot >= context->stringCount) {
+        return DBR_NO_STRING_PARAM;
     }
-    return text[length] == '\0';
+    parameter->text = context->strings[slot] != nullptr ? context->strings[slot] : "";
+    return DBR_OK;
+}
+
+// True when the parameter has exactly `length` bytes before its NUL.
+bool HasLength(StringParameter* parameter, uint32_t length) {
+    while (!parameter->ended && parameter->measured <= length) {
+        if (parameter->text[parameter->measured] == '\0') {
+            parameter->ended = true;
+        } else {
+            ++parameter->measured;
+        }
+    }
+    return parameter->ended && parameter->measured == length;
 }
 
 // A string case names a text node (NK_BYTES in the MatchTextPool) and matches the whole string
 // slot exactly; a null slot reads as "".
-int32_t MatchesStringCase(const Walk& walk, uint16_t slot, DbNode stringCase, bool* matches) {
+int32_t MatchesStringCase(const Walk& walk, uint16_t slot, DbNode stringCase, StringParameter* parameter,
+                          bool* matches) {
     DbNode text;
     if (!ReadNode(walk.image, stringCase.b, &text) || text.kind() != NK_BYTES) return DBR_FAILED;
-    const QueryContext* context = walk.context;
-    if (context == nullptr || context->strings == nullptr || slot >= context->stringCount) {
-        return DBR_NO_STRING_PARAM;
+    if (parameter->text == nullptr) {
+        const int32_t read = ReadStringParameter(walk.context, slot, parameter);
+        if (read != DBR_OK) return read;
     }
-    const char* parameter = context->strings[slot] != nullptr ? context->strings[slot] : "";
     const DatabaseImage& image = walk.image;
     if (!RangeInPool(image.matchTextPool, image.matchTextPoolSize, text.operand(), text.count())) {
         return DBR_FAILED;
     }
     *matches = HasLength(parameter, text.count()) &&
-               CompareBytes(parameter, image.matchTextPool + text.operand(), text.count());
+               CompareBytes(parameter->text, image.matchTextPool + text.operand(), text.count());
     return DBR_OK;
 }
 
@@ -91,9 +112,10 @@ int32_t EvaluateCaseTarget(const Walk& walk, DbNode caseNode, uint32_t depth) {
 
 int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t selector,
                   uint32_t depth) {
+    const ConsecutiveNodes cases(walk.image, firstCase, count);
     for (uint32_t i = 0; i < count; ++i) {
         DbNode caseNode;
-        if (!ReadNode(walk.image, firstCase + i, &caseNode)) return DBR_FAILED;
+        if (!cases.Read(i, &caseNode)) return DBR_FAILED;
         bool matches = false;
         const int32_t tested = MatchesCase(walk.image, caseNode, selector, &matches);
         if (tested != DBR_OK) return tested;
@@ -126,14 +148,16 @@ int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth) {
 // The string slot is read only once a string case is reached, so a default ahead of every string
 // case needs no slot at all.
 int32_t EvaluateStringSwitch(const Walk& walk, DbNode node, uint32_t depth) {
+    StringParameter parameter;
+    const ConsecutiveNodes cases(walk.image, node.operand(), node.count());
     for (uint32_t i = 0; i < node.count(); ++i) {
         DbNode caseNode;
-        if (!ReadNode(walk.image, node.operand() + i, &caseNode)) return DBR_FAILED;
+        if (!cases.Read(i, &caseNode)) return DBR_FAILED;
         bool matches = false;
         if (caseNode.kind() == NK_CASE_DEFAULT) {
             matches = true;
         } else if (caseNode.kind() == NK_CASE_STRING) {
-            const int32_t tested = MatchesStringCase(walk, node.key(), caseNode, &matches);
+            const int32_t tested = MatchesStringCase(walk, node.key(), caseNode, &parameter, &matches);
             if (tested != DBR_OK) return tested;
         } else {
             return DBR_FAILED;

@@ -3,14 +3,12 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "host/os_api.h"
 #include "host/state.h"
 #include "xrb/host.h"
-
-using xrb::host::State;
-using xrb::host::WithState;
 
 namespace {
 
@@ -32,10 +30,13 @@ int32_t DefaultMeasurementSystem() {
     return unitedStates ? kUnitedStates : kMetric;
 }
 
+// What xrbhost_set_measurement_system configured; outside the int32_t range: nothing.
+constexpr int64_t kNotConfigured = INT64_MIN;
+std::atomic<int64_t> configuredMeasurementSystem{kNotConfigured};
+
 int32_t MeasurementSystem() {
-    const std::optional<int32_t> configured =
-        WithState([](State& state) { return state.measurementSystem; });
-    return configured ? *configured : DefaultMeasurementSystem();
+    const int64_t configured = configuredMeasurementSystem.load(std::memory_order_relaxed);
+    return configured != kNotConfigured ? static_cast<int32_t>(configured) : DefaultMeasurementSystem();
 }
 
 }  // namespace
@@ -64,7 +65,11 @@ int32_t GetLocaleInfoA(uint32_t /*locale*/, uint32_t type, char* data, int32_t s
 }
 
 void xrbhost_set_measurement_system(int32_t value) {
-    WithState([value](State& state) { state.measurementSystem = value; });
+    configuredMeasurementSystem.store(value, std::memory_order_relaxed);
 }
 
 }  // extern "C"
+
+void xrb::host::ResetLocale() {
+    configuredMeasurementSystem.store(kNotConfigured, std::memory_order_relaxed);
+}

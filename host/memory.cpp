@@ -1,4 +1,5 @@
-// GlobalAlloc/GlobalFree and EngAllocMem/EngFreeMem over one ledger of live blocks.
+// GlobalAlloc/GlobalFree and EngAllocMem/EngFreeMem over one ledger of live blocks, sharded so
+// that threads allocating at once do not wait for each other.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -7,8 +8,8 @@
 #include "host/state.h"
 #include "xrb/host.h"
 
-using xrb::host::State;
-using xrb::host::WithState;
+using xrb::host::Allocations;
+using xrb::host::TheAllocations;
 
 namespace {
 
@@ -19,46 +20,42 @@ constexpr int kGarbageByte = 0xCD;
 constexpr uint32_t kFixedUnclearedMemory = 0;
 constexpr char kPoolTag[4] = {'q', 'T', 'b', 'l'};
 
-// Counts one allocation towards an armed failure; true when this is the one that fails.
-bool ConsumeInjectedFailure(State& state) {
-    if (state.allocationsUntilFailure <= 0) {
-        return false;
+// Counts one allocation towards an armed failure; true when this is the one that fails. Of any
+// number of threads allocating at once, exactly one takes the count from 1 to 0.
+bool ConsumeInjectedFailure(Allocations& allocations) {
+    int32_t left = allocations.untilFailure.load();
+    while (left > 0 && !allocations.untilFailure.compare_exchange_weak(left, left - 1)) {
     }
-    return --state.allocationsUntilFailure == 0;
+    return left == 1;
 }
 
 // Every call counts as an allocation for xrbhost_fail_allocation, even one that is refused.
 void* Allocate(size_t bytes, bool acceptable) {
-    return WithState([&](State& state) -> void* {
-        if (ConsumeInjectedFailure(state) || !acceptable) {
-            return nullptr;
-        }
-        void* block = malloc(bytes == 0 ? 1 : bytes);
-        if (block == nullptr) {
-            return nullptr;
-        }
-        memset(block, kGarbageByte, bytes);
-        state.liveBlocks.insert(block);
-        return block;
-    });
+    Allocations& allocations = TheAllocations();
+    allocations.requests.fetch_add(1, std::memory_order_relaxed);
+    if (ConsumeInjectedFailure(allocations) || !acceptable) {
+        return nullptr;
+    }
+    void* block = malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    memset(block, kGarbageByte, bytes);
+    allocations.liveBlocks.Insert(block, bytes);
+    return block;
 }
 
 // Releases a block from Allocate. An unknown block (never handed out, already released, or
 // null) is left alone and counted; xrbhost_live_allocations includes that count.
 bool Release(void* block, const char* function) {
-    const bool known = WithState([&](State& state) {
-        if (state.liveBlocks.erase(block) != 0) {
-            return true;
-        }
-        ++state.invalidReleases;
-        return false;
-    });
-    if (known) {
+    Allocations& allocations = TheAllocations();
+    if (allocations.liveBlocks.Erase(block)) {
         free(block);
-    } else {
-        fprintf(stderr, "xrbhost: %s of a block that is not allocated: %p\n", function, block);
+        return true;
     }
-    return known;
+    allocations.invalidReleases.fetch_add(1);
+    fprintf(stderr, "xrbhost: %s of a block that is not allocated: %p\n", function, block);
+    return false;
 }
 
 bool HasPoolTag(uint32_t tag) {
@@ -88,15 +85,18 @@ void EngFreeMem(void* block) {
 }
 
 void xrbhost_fail_allocation(int32_t n) {
-    WithState([n](State& state) { state.allocationsUntilFailure = n > 0 ? n : 0; });
+    TheAllocations().untilFailure.store(n > 0 ? n : 0);
+}
+
+uint32_t xrbhost_allocation_requests(void) {
+    return TheAllocations().requests.load(std::memory_order_relaxed);
 }
 
 // A release of an unknown block counts as a leak would: either way the caller's bookkeeping is
 // wrong, and a test that expects no change in this count notices it.
 int32_t xrbhost_live_allocations(void) {
-    return WithState([](State& state) {
-        return static_cast<int32_t>(state.liveBlocks.size()) + state.invalidReleases;
-    });
+    const Allocations& allocations = TheAllocations();
+    return static_cast<int32_t>(allocations.liveBlocks.Size()) + allocations.invalidReleases.load();
 }
 
 }  // extern "C"

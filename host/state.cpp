@@ -3,41 +3,30 @@
 #include "xrb/host.h"
 
 namespace xrb::host {
-namespace {
-
-struct Host {
-    std::mutex mutex;
-    State state;
-};
 
 // Never destroyed: a library may still call in while the process runs its exit handlers.
-Host& TheHost() {
-    static Host* host = new Host;
-    return *host;
+Printers& ThePrinters() {
+    static Printers* printers = new Printers;
+    return *printers;
 }
 
-}  // namespace
-
-std::mutex& StateMutex() {
-    return TheHost().mutex;
-}
-
-State& TheState() {
-    return TheHost().state;
+Allocations& TheAllocations() {
+    static Allocations* allocations = new Allocations;
+    return *allocations;
 }
 
 }  // namespace xrb::host
 
-using xrb::host::State;
-using xrb::host::WithState;
-
 extern "C" void xrbhost_reset(void) {
+    using namespace xrb::host;
     // Live blocks and invalid releases are kept: a reset between tests must not hide a leak.
-    WithState([](State& state) {
-        state.allocationsUntilFailure = 0;
-        state.printers.clear();
-        state.openPrinters.clear();
-        state.frozenTime.reset();
-        state.measurementSystem.reset();
-    });
+    TheAllocations().untilFailure.store(0);
+    Printers& printers = ThePrinters();
+    {
+        std::unique_lock<std::shared_mutex> lock(printers.mutex);
+        printers.byHandle.clear();
+    }
+    printers.opened.Clear();
+    ResetClock();
+    ResetLocale();
 }

@@ -1,14 +1,17 @@
-// Everything the stand-in remembers, behind one lock.
+// What the stand-in remembers. Nothing sits behind one lock: the allocation ledger and the open
+// printer handles are sharded maps, the clock and the locale are atomics, and the printers with
+// their configuration values, which only tests and tools change, are read under a shared lock.
 #pragma once
 
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
-#include <mutex>
-#include <optional>
-#include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
+
+#include "host/sharded_map.h"
 
 namespace xrb::host {
 
@@ -17,34 +20,25 @@ struct Printer {
     std::map<std::u16string, std::vector<uint8_t>> values;
 };
 
-struct FrozenTime {
-    uint16_t year;
-    uint16_t month;
-    uint16_t day;
-    uint16_t hour;
-    uint16_t minute;
-    uint16_t second;
+struct Printers {
+    mutable std::shared_mutex mutex;          // shared by readers, exclusive for changes
+    std::map<void*, Printer> byHandle;        // by the handle xrbhost_add_printer gives out
+    ShardedMap<void*, void*> opened;          // opened handle -> printer handle
+    std::atomic<uintptr_t> handlesIssued{0};  // never reset, so a stale handle never comes back
 };
 
-struct State {
-    std::set<void*> liveBlocks;
-    int32_t invalidReleases = 0;
-    int32_t allocationsUntilFailure = 0;  // 0: no failure armed
-    std::map<void*, Printer> printers;     // by the handle xrbhost_add_printer gives out
-    std::map<void*, void*> openPrinters;   // opened handle -> printer handle
-    uintptr_t handlesIssued = 0;           // never reset, so a stale handle never comes back
-    std::optional<FrozenTime> frozenTime;
-    std::optional<int32_t> measurementSystem;
+struct Allocations {
+    ShardedMap<void*, size_t> liveBlocks;       // block -> its size
+    std::atomic<int32_t> invalidReleases{0};
+    std::atomic<int32_t> untilFailure{0};       // 0: no failure armed
+    std::atomic<uint32_t> requests{0};          // every call of an allocator
 };
 
-std::mutex& StateMutex();
-State& TheState();
+Printers& ThePrinters();
+Allocations& TheAllocations();
 
-// Runs `action` on the state while holding the lock.
-template <typename Action>
-auto WithState(Action&& action) {
-    std::lock_guard<std::mutex> lock(StateMutex());
-    return action(TheState());
-}
+// What xrbhost_reset does to each part.
+void ResetClock();
+void ResetLocale();
 
 }  // namespace xrb::host

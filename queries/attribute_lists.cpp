@@ -4,9 +4,9 @@
 // asked under a scratch context that holds the item, membership marks, and the default's mark.
 #include "queries/attribute_lists.h"
 
-#include "engine/answer_item.h"
 #include "engine/bytes.h"
 #include "engine/engine.h"
+#include "engine/image_access.h"
 #include "platform/platform.h"
 #include "queries/side_tables.h"
 
@@ -34,11 +34,13 @@ struct PerItemAsk {
     uint32_t word;
 };
 
+constexpr uint32_t kMaxAsksPerItem = 2;
+
 // Integers asked per entry under a scratch context whose value slot `slot` holds the item.
 struct PerItemStep {
     uint16_t slot;
     uint32_t askCount;
-    PerItemAsk asks[2];
+    PerItemAsk asks[kMaxAsksPerItem];
 };
 
 struct ListRoute {
@@ -203,13 +205,29 @@ bool HasValueSlot(const QueryContext* context, uint32_t slot) {
     return context != nullptr && context->values != nullptr && slot < context->valueCount;
 }
 
+// Where the walk of each asked ID starts, looked up once per query rather than once per entry.
+// A failed lookup is kept and reported where the entry's ask would have met it.
+struct AskStarts {
+    DbNode node[kMaxAsksPerItem];
+    int32_t found[kMaxAsksPerItem];
+};
+
+void FindAskStarts(const Database& db, const PerItemStep& step, AskStarts* starts) {
+    for (uint32_t a = 0; a < step.askCount; ++a)
+        starts->found[a] = FindStartNode(*db.image, step.asks[a].id, &starts->node[a]);
+}
+
 // The integers of one entry, each delivered straight into its word of the entry.
-int32_t AskEntryValues(const Database& db, const PerItemStep& step, const QueryContext* scratch,
-                       uint8_t* entries, uint32_t entry) {
+int32_t AskEntryValues(const Database& db, const PerItemStep& step, const AskStarts& starts,
+                       const QueryContext* scratch, uint8_t* entries, uint32_t entry) {
     for (uint32_t a = 0; a < step.askCount; ++a) {
+        if (starts.found[a] != DBR_OK) return starts.found[a];
+        DbNode leaf{};
+        const int32_t evaluated = EvaluateNode(db, step.asks[a].id, scratch, starts.node[a], &leaf);
+        if (evaluated != DBR_OK) return evaluated;
         uint32_t size = 0;
         uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
-        const int32_t asked = FailIfTooLarge(AnswerItem(db, step.asks[a].id, scratch, 4, word, &size));
+        const int32_t asked = FailIfTooLarge(ExtractValue(db, scratch, 4, word, &size, leaf));
         if (asked != DBR_OK) return asked;
     }
     return DBR_OK;
@@ -222,10 +240,12 @@ int32_t AskPerItemValues(const Database& db, const PerItemStep& step, const Quer
     if (scratch == nullptr) return DBR_FAILED;
     // The value array lives in the scratch context's own block; the record only reads it as const.
     auto* slots = const_cast<int32_t*>(scratch->values);
+    AskStarts starts{};
+    if (count > 0) FindAskStarts(db, step, &starts);
     int32_t result = DBR_OK;
     for (uint32_t i = 0; i < count && result == DBR_OK; ++i) {
         slots[step.slot] = static_cast<int32_t>(ItemOf(entries, i));
-        result = AskEntryValues(db, step, scratch, entries, i);
+        result = AskEntryValues(db, step, starts, scratch, entries, i);
     }
     FreeScratchContext(scratch);
     return result;

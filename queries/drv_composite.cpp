@@ -8,6 +8,9 @@
 namespace xrb {
 namespace {
 
+// Every composite ID lies in this range, so most plain Drv IDs need no further test.
+constexpr uint16_t kFirstCompositeId = 4108;
+constexpr uint16_t kLastCompositeId = 4126;
 constexpr uint16_t kFirstCommandSetId = 4120;
 constexpr uint16_t kLastCommandSetId = 4125;
 constexpr uint16_t kColourRecordId = 4126;
@@ -22,6 +25,7 @@ int32_t QueryDrvComposite(const Database& db, uint32_t id, const QueryContext* c
     Database query = db;
     if (query.budget == nullptr) query.budget = &budget;
     const auto item = static_cast<uint16_t>(id);
+    if (item < kFirstCompositeId || item > kLastCompositeId) return AnswerItem(query, id, context, bufferSize, buffer, sizeOut);
     if (IsAttributeListId(item)) return QueryAttributeList(query, item, context, bufferSize, buffer, sizeOut);
     if (item >= kFirstCommandSetId && item <= kLastCommandSetId)
         return QueryCommandSet(query, item, context, bufferSize, buffer, sizeOut);

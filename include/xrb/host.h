@@ -35,6 +35,9 @@ XRBHOST_API void xrbhost_set_measurement_system(int32_t value);
 XRBHOST_API void xrbhost_fail_allocation(int32_t n);
 /* Allocated and not yet released. */
 XRBHOST_API int32_t xrbhost_live_allocations(void);
+/* Every call of GlobalAlloc or EngAllocMem so far, refused ones included (wraps around; compare
+ * two readings). */
+XRBHOST_API uint32_t xrbhost_allocation_requests(void);
 /* Opened by name and not yet closed. */
 XRBHOST_API int32_t xrbhost_open_printers(void);
 

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/engine/engine_test_support.h"
 
 namespace xrb::test {
@@ -78,6 +82,31 @@ TEST_F(FindItemTest, LeavesTheAnsweringLeafAloneUnlessItAnswers) {
         EXPECT_NE(FindItem(db, id, &context, &leaf), DBR_OK) << id;
         EXPECT_EQ(leaf.a, 0xDEADBEEFu) << id;
         EXPECT_EQ(leaf.b, 0xFEEDFACEu) << id;
+    }
+}
+
+// An IdIndex that the compiler marked ascending is searched by halves, and must answer exactly as
+// the scan does: every indexed ID, and no ID below, between or above them.
+TEST(FindItemAscendingTest, SearchByHalvesAnswersAsTheScan) {
+    ImageBuilder b;
+    std::vector<uint16_t> indexed;
+    for (uint16_t id = 0x1010; id < 0x1010 + 3 * 21; id += 3) {
+        b.Index(id, b.Bytes(id, std::to_string(id)));
+        indexed.push_back(id);
+    }
+    DatabaseImage scanned = b.Image();
+    DatabaseImage searched = b.Image();
+    searched.idsAscending = true;
+    const QueryContext context{};
+    for (uint16_t id = 0x1000; id < 0x1060; ++id) {
+        DbNode fromScan{};
+        DbNode fromSearch{};
+        const int32_t scanStatus = FindItem(Database{&scanned, nullptr}, id, &context, &fromScan);
+        EXPECT_EQ(FindItem(Database{&searched, nullptr}, id, &context, &fromSearch), scanStatus) << id;
+        EXPECT_EQ(fromSearch.a, fromScan.a) << id;
+        EXPECT_EQ(fromSearch.b, fromScan.b) << id;
+        const bool isIndexed = std::find(indexed.begin(), indexed.end(), id) != indexed.end();
+        EXPECT_EQ(scanStatus, isIndexed ? DBR_OK : DBR_NO_ENTRY) << id;
     }
 }
 

@@ -128,6 +128,17 @@ TEST_F(HostMemoryTest, RefusesAnythingButFixedUnclearedMemory) {
     EXPECT_EQ(NewLiveAllocations(), 0);
 }
 
+TEST_F(HostMemoryTest, CountsEveryAllocationRequestRefusedOrNot) {
+    const uint32_t before = xrbhost_allocation_requests();
+    kGlobal.release(kGlobal.allocate(kBlockSize));
+    kEngine.release(kEngine.allocate(kBlockSize));
+    EXPECT_EQ(EngAllocMem(0, kBlockSize, 0), nullptr);  // refused: not the libraries' tag
+    xrbhost_fail_allocation(1);
+    EXPECT_EQ(GlobalAlloc(0, kBlockSize), nullptr);     // refused: an injected failure
+    EXPECT_EQ(xrbhost_allocation_requests() - before, 4u);
+    EXPECT_EQ(NewLiveAllocations(), 0);
+}
+
 TEST_F(HostMemoryTest, ReleasingAnUnknownBlockIsCountedNotFatal) {
     void* block = kGlobal.allocate(kBlockSize);
     kGlobal.release(block);

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 namespace xrbc {
@@ -59,6 +62,11 @@ void EmitColourTables(std::ostream& out, const CompiledImage& image) {
     out << "};\n\n";
     const char* names[4] = {"kColourRowsA", "kColourRowsB", "kColourRowsC", "kColourRowsD"};
     for (int t = 0; t < 4; ++t) EmitArray(out, "uint8_t", names[t], image.colourRows[t]);
+}
+
+// Whether the IdIndex may be searched by halves: every ID greater than the one before it.
+bool StrictlyAscending(const std::vector<uint16_t>& ids) {
+    return std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end();
 }
 
 std::string ColourTable(const CompiledImage& image, int table) {
@@ -161,6 +169,7 @@ void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::v
         << fmt::format("    {},\n", Table("kInt16Pool", image.int16Pool))
         << fmt::format("    {},\n", Table("kInt32Pool", image.int32Pool))
         << "    &kSideTables,\n"
+        << fmt::format("    {},\n", StrictlyAscending(image.ids))
         << "};\n\n}  // namespace\n\nconst DatabaseImage& LibraryImage() { return kImage; }\n\n}  // namespace xrb\n";
 }
 
