@@ -23,6 +23,10 @@ static_assert(kMaxNestedEvaluations > kDeepestContentWalk, "the walk must reach 
 // answering leaf and is written only with DBR_OK.
 int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, DbNode* leaf);
 
+// The start node of `id` (low 16 bits) from the IdIndex, without evaluating it: DBR_OK, DBR_NO_ENTRY
+// or DBR_FAILED. A query that asks one ID many times looks it up once and evaluates the node.
+int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start);
+
 // Walks the tree at `node` for `id` under `context`; the first answer or error ends the walk.
 int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
                      DbNode* leaf);

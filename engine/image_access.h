@@ -44,8 +44,4 @@ private:
     bool inTable_;
 };
 
-// Steps 1 to 3 of FindItem: the start node of `id` from the IdIndex. DBR_OK, DBR_NO_ENTRY or
-// DBR_FAILED.
-int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start);
-
 }  // namespace xrb

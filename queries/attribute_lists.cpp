@@ -6,7 +6,6 @@
 
 #include "engine/bytes.h"
 #include "engine/engine.h"
-#include "engine/image_access.h"
 #include "platform/platform.h"
 #include "queries/side_tables.h"
 
