@@ -39,12 +39,14 @@ int main(int argc, char** argv) {
     std::string output;
     std::string figuresJson;
     std::string nodeMap;
+    std::string tables;
     xrbc::BuildOptions options;
     app.add_option("sources", sources, "Content source files, in order")->required()->check(CLI::ExistingFile);
     app.add_option("--name", imageName, "Name of the image in the figures line");
     app.add_option("-o,--output", output, "Write the image as C++ source to this file");
     app.add_option("--figures-json", figuresJson, "Write the image's figures as JSON to this file");
     app.add_option("--node-map", nodeMap, "Write each node's source position and each ID's start node as JSON");
+    app.add_option("--tables", tables, "Write every table of the image as plain text, without notes, to this file");
     app.add_flag("--partial", options.partial,
                  "Check files that are not a whole image: item positions may have gaps "
                  "(each gap counts as one empty item in the figures)");
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
         }
         if (!figuresJson.empty()) WriteIfChanged(figuresJson, xrbc::FiguresAsJson(figures));
         if (!nodeMap.empty()) WriteIfChanged(nodeMap, xrbc::NodeMapAsJson(image));
+        if (!tables.empty()) WriteIfChanged(tables, xrbc::TablesAsText(image));
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return 1;
