@@ -1,5 +1,8 @@
 #include "tools/xrbc/parser.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -13,6 +16,12 @@ const std::set<std::string> kStatementWords = {"const",      "item",        "let
                                                "root",       "list-type",   "command-set",
                                                "colour-key", "colour-row"};
 
+// Words that begin a node or a case: a list that meets one has lost its closing bracket.
+const std::set<std::string> kNodeWords = {"bytes",   "wide", "ints", "computed", "sequence", "guarded",
+                                          "guard",   "switch", "use", "case",    "default"};
+
+const std::vector<std::string> kSwitchKinds = {"value", "string", "printer-data", "system", "masked"};
+
 const std::map<std::string, uint16_t> kSelectors = {
     {"page-format-command", 1}, {"user-printable-area", 2}, {"printable-area", 3},
     {"page-length", 4},         {"time-set-command", 5}};
@@ -20,65 +29,122 @@ const std::map<std::string, uint16_t> kSelectors = {
 constexpr int64_t kInt32Min = -2147483648LL;
 constexpr int64_t kUint32Max = 4294967295LL;
 
+// A syntax error, already reported: the parser resumes at the next statement.
+struct ParseFailure {};
+
 bool IsHexByte(const std::string& word) {
     return word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
            std::isxdigit(static_cast<unsigned char>(word[1]));
 }
 
-// A number as written, if the word is one: decimal with an optional sign, or 0x hexadecimal.
-bool ParseLiteral(const std::string& word, int64_t* value) {
-    size_t at = 0;
-    const bool negative = !word.empty() && word[0] == '-';
-    if (negative) at = 1;
+enum class Literal { NotANumber, Number, Malformed, TooLarge };
+
+// A number as written: decimal with an optional sign, or 0x hexadecimal. Words that start with a
+// letter are names, not numbers.
+Literal ParseLiteral(const std::string& word, int64_t* value) {
+    if (std::isalpha(static_cast<unsigned char>(word[0]))) return Literal::NotANumber;
+    const bool negative = word[0] == '-';
+    size_t at = negative ? 1 : 0;
     int base = 10;
     if (word.compare(at, 2, "0x") == 0 || word.compare(at, 2, "0X") == 0) {
         base = 16;
         at += 2;
     }
-    if (at >= word.size()) return false;
+    if (at >= word.size()) return Literal::Malformed;
     int64_t result = 0;
+    bool tooLarge = false;
     for (; at < word.size(); ++at) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(word[at])));
+        const int c = std::tolower(static_cast<unsigned char>(word[at]));
         int digit = -1;
         if (c >= '0' && c <= '9') digit = c - '0';
         if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        if (digit < 0 || digit >= base) return false;
-        result = result * base + digit;
-        if (result > kUint32Max) return false;
+        if (digit < 0 || digit >= base) return Literal::Malformed;
+        if (!tooLarge) result = result * base + digit;
+        tooLarge = tooLarge || result > kUint32Max;
     }
     *value = negative ? -result : result;
-    return true;
+    return tooLarge || *value < kInt32Min ? Literal::TooLarge : Literal::Number;
 }
 
 // Numbers are 32-bit words: a value above the signed range stands for its 32-bit pattern.
 int64_t AsInt32(int64_t value) { return value > 0x7FFFFFFFLL ? value - (kUint32Max + 1) : value; }
 
+template <typename Map>
+std::vector<std::string> KeysOf(const Map& map) {
+    std::vector<std::string> keys;
+    for (const auto& entry : map) keys.push_back(entry.first);
+    return keys;
+}
+
+std::string DidYouMean(const std::string& name, const std::vector<std::string>& candidates) {
+    const auto closest = ClosestName(name, candidates);
+    return closest ? fmt::format("; did you mean '{}'?", *closest) : "";
+}
+
 class FileParser {
 public:
-    FileParser(std::vector<Token> tokens, Source& source, std::map<std::string, int64_t>& consts,
-               std::map<std::string, SourcePos>& itemNames)
-        : tokens_(std::move(tokens)), source_(source), consts_(consts), itemNames_(itemNames) {}
+    FileParser(std::vector<Token> tokens, Source& source, std::map<std::string, SourcePos>& itemNames,
+               Diagnostics& diagnostics)
+        : tokens_(std::move(tokens)), source_(source), itemNames_(itemNames), diagnostics_(diagnostics) {}
 
     void Run() {
-        while (Peek().kind != Token::Kind::End) Statement();
+        while (Peek().kind != Token::Kind::End) {
+            try {
+                Statement();
+            } catch (const ParseFailure&) {
+                while (Peek().kind != Token::Kind::End && !IsStatementWord(Peek())) ++at_;
+            }
+        }
     }
 
 private:
+    // ---- tokens -----------------------------------------------------------------------------
+
     const Token& Peek() const { return tokens_[at_]; }
     const Token& Take() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
+    const SourcePos& PreviousEnd() const { return tokens_[at_ > 0 ? at_ - 1 : 0].end; }
 
-    [[noreturn]] void Fail(const Token& token, const std::string& message) const {
-        throw CompileError(token.pos, message);
+    static bool IsStatementWord(const Token& token) {
+        return token.kind == Token::Kind::Word && kStatementWords.count(token.text) > 0;
+    }
+    static bool IsReserved(const Token& token) {
+        return IsStatementWord(token) || (token.kind == Token::Kind::Word && kNodeWords.count(token.text) > 0);
+    }
+    // A token that cannot continue a list or a block: the list or block was not closed.
+    static bool EndsBlock(const Token& token) { return token.kind == Token::Kind::End || IsStatementWord(token); }
+
+    void Report(const SourcePos& pos, const std::string& message) { diagnostics_.Error(pos, message); }
+
+    [[noreturn]] void Fail(const SourcePos& pos, const std::string& message) {
+        diagnostics_.Error(pos, message);
+        throw ParseFailure{};
+    }
+
+    // The block or list opened by `open` has lost its closing `close`.
+    [[noreturn]] void FailUnclosed(const Token& open, const char* close) {
+        diagnostics_.Error(PreviousEnd(), fmt::format("expected '{}'", close));
+        diagnostics_.Note(open.pos, fmt::format("to match this '{}'", open.text));
+        throw ParseFailure{};
     }
 
     void Expect(const char* punct) {
-        const Token& token = Take();
-        if (!token.Is(punct)) Fail(token, std::string("expected '") + punct + "', found '" + token.text + "'");
+        if (Peek().Is(punct)) {
+            Take();
+            return;
+        }
+        if (EndsBlock(Peek()) || Peek().pos.line != PreviousEnd().line)
+            Fail(PreviousEnd(), fmt::format("expected '{}'", punct));
+        Fail(Peek().pos, fmt::format("expected '{}', found {}", punct, Describe(Peek())));
+    }
+
+    const Token& ExpectOpen(const char* punct) {
+        Expect(punct);
+        return tokens_[at_ - 1];
     }
 
     void ExpectWord(const char* word) {
-        const Token& token = Take();
-        if (!token.IsWord(word)) Fail(token, std::string("expected '") + word + "', found '" + token.text + "'");
+        if (!Peek().IsWord(word)) Fail(Peek().pos, fmt::format("expected '{}', found {}", word, Describe(Peek())));
+        Take();
     }
 
     bool TakeIf(const char* punct) {
@@ -87,38 +153,56 @@ private:
         return true;
     }
 
+    // ---- names and numbers ------------------------------------------------------------------
+
     std::string Name() {
-        const Token& token = Take();
-        if (token.kind != Token::Kind::Word || !std::isalpha(static_cast<unsigned char>(token.text[0])))
-            Fail(token, "expected a name, found '" + token.text + "'");
-        if (kStatementWords.count(token.text)) Fail(token, "'" + token.text + "' is a reserved word");
-        return token.text;
-    }
-
-    // A number or the name of a const, as a 32-bit word (see AsInt32).
-    int64_t Number() {
-        const Token& token = Take();
-        if (token.kind != Token::Kind::Word) Fail(token, "expected a number, found '" + token.text + "'");
-        int64_t value = 0;
-        if (ParseLiteral(token.text, &value)) {
-            if (value < kInt32Min) Fail(token, "number out of 32-bit range");
-            return AsInt32(value);
-        }
-        const auto found = consts_.find(token.text);
-        if (found == consts_.end()) Fail(token, "unknown name '" + token.text + "'");
-        return found->second;
-    }
-
-    int64_t NumberIn(int64_t low, int64_t high, const char* what) {
         const Token& token = Peek();
-        const int64_t value = Number();
-        if (value < low || value > high)
-            Fail(token, std::string(what) + " " + std::to_string(value) + " is outside " +
-                            std::to_string(low) + " to " + std::to_string(high));
-        return value;
+        if (token.kind != Token::Kind::Word || !std::isalpha(static_cast<unsigned char>(token.text[0])))
+            Fail(token.pos, fmt::format("expected a name, found {}", Describe(token)));
+        if (IsReserved(token)) Fail(token.pos, fmt::format("'{}' is a reserved word", token.text));
+        return Take().text;
     }
 
-    uint32_t Id() { return static_cast<uint32_t>(NumberIn(1, 0xFFFF, "ID")); }
+    // A number or the name of a const, as a 32-bit word (see AsInt32). A bad number is reported
+    // and read as 0, so that parsing goes on.
+    int64_t Number() {
+        const Token& token = Peek();
+        if (token.kind != Token::Kind::Word || IsReserved(token))
+            Fail(token.pos, fmt::format("expected a number, found {}", Describe(token)));
+        Take();
+        int64_t value = 0;
+        switch (ParseLiteral(token.text, &value)) {
+            case Literal::Number: return AsInt32(value);
+            case Literal::Malformed:
+                Report(token.pos, fmt::format("'{}' is not a number", token.text));
+                return 0;
+            case Literal::TooLarge:
+                Report(token.pos, fmt::format("number {} does not fit in 32 bits (-2147483648 to 4294967295)", token.text));
+                return 0;
+            case Literal::NotANumber: break;
+        }
+        const auto found = source_.consts.find(token.text);
+        if (found == source_.consts.end()) {
+            Report(token.pos, fmt::format("unknown name '{}'{}", token.text, DidYouMean(token.text, KeysOf(source_.consts))));
+            return 0;
+        }
+        found->second.used = true;
+        return found->second.value;
+    }
+
+    enum class Shown { Decimal, Hex };
+
+    // A number for a field of the given range; one outside it is reported with the range.
+    int64_t NumberIn(int64_t low, int64_t high, const char* what, Shown shown = Shown::Decimal) {
+        const SourcePos pos = Peek().pos;
+        const int64_t value = Number();
+        if (value >= low && value <= high) return value;
+        auto text = [shown](int64_t v) { return shown == Shown::Hex ? IdText(static_cast<uint32_t>(v)) : std::to_string(v); };
+        Report(pos, fmt::format("{} {} is outside {} to {}", what, text(value), text(low), text(high)));
+        return low;
+    }
+
+    uint32_t Id() { return static_cast<uint32_t>(NumberIn(1, 0xFFFF, "ID", Shown::Hex)); }
     int64_t Unsigned16(const char* what) { return NumberIn(0, 0xFFFF, what); }
 
     std::vector<uint32_t> IdList() {
@@ -126,6 +210,8 @@ private:
         while (TakeIf(",")) ids.push_back(Id());
         return ids;
     }
+
+    // ---- statements -------------------------------------------------------------------------
 
     void Statement() {
         const Token& token = Take();
@@ -137,30 +223,39 @@ private:
         if (token.IsWord("command-set")) return CommandSetStatement(token.pos);
         if (token.IsWord("colour-key")) return ColourKeyStatement(token.pos);
         if (token.IsWord("colour-row")) return ColourRowStatement(token.pos);
-        Fail(token, "expected a statement, found '" + token.text + "'");
+        std::string hint;
+        if (token.kind == Token::Kind::Word)
+            hint = DidYouMean(token.text, std::vector<std::string>(kStatementWords.begin(), kStatementWords.end()));
+        Fail(token.pos, fmt::format("expected a statement, found {}{}", Describe(token), hint));
+    }
+
+    // Reports a name that is already taken; true if the name is new.
+    bool CheckNewName(const SourcePos& pos, const std::string& name) {
+        const SourcePos* first = nullptr;
+        if (const auto item = itemNames_.find(name); item != itemNames_.end()) first = &item->second;
+        if (const auto let = source_.lets.find(name); let != source_.lets.end()) first = &let->second.pos;
+        if (const auto constant = source_.consts.find(name); constant != source_.consts.end()) first = &constant->second.pos;
+        if (first == nullptr) return true;
+        Report(pos, fmt::format("redefinition of '{}'", name));
+        diagnostics_.Note(*first, "first defined here");
+        return false;
     }
 
     void Const() {
-        const Token& nameToken = Peek();
+        const SourcePos pos = Peek().pos;
         const std::string name = Name();
         Expect("=");
         const int64_t value = Number();
-        if (!consts_.emplace(name, value).second) Fail(nameToken, "'" + name + "' is defined twice");
-    }
-
-    void CheckNewName(const Token& token, const std::string& name) {
-        if (itemNames_.count(name) || source_.lets.count(name) || consts_.count(name))
-            Fail(token, "'" + name + "' is defined twice");
+        if (CheckNewName(pos, name)) source_.consts.emplace(name, ConstDef{value, pos, false});
     }
 
     void ItemStatement(const SourcePos& pos) {
         Item item;
         item.pos = pos;
-        item.position = static_cast<int>(NumberIn(1, 0xFFFFFF, "item position"));
-        const Token& nameToken = Peek();
+        item.position = static_cast<int>(NumberIn(1, 0xFFFF, "item position"));
+        const SourcePos namePos = Peek().pos;
         item.name = Name();
-        CheckNewName(nameToken, item.name);
-        itemNames_.emplace(item.name, pos);
+        if (CheckNewName(namePos, item.name)) itemNames_.emplace(item.name, namePos);
         if (Peek().IsWord("enters")) {
             Take();
             item.enters = IdList();
@@ -171,11 +266,12 @@ private:
     }
 
     void LetStatement(const SourcePos& pos) {
-        const Token& nameToken = Peek();
+        const SourcePos namePos = Peek().pos;
         const std::string name = Name();
-        CheckNewName(nameToken, name);
+        const bool isNew = CheckNewName(namePos, name);
         Expect("=");
-        source_.lets.emplace(name, Let{ParseNode(), pos});
+        NodePtr tree = ParseNode();
+        if (isNew) source_.lets.emplace(name, Let{std::move(tree), pos});
     }
 
     void RootEnters(const SourcePos& pos) {
@@ -188,8 +284,9 @@ private:
         ListType list;
         list.pos = pos;
         list.type = static_cast<uint16_t>(Unsigned16("list type"));
-        Expect("{");
+        const Token& open = ExpectOpen("{");
         while (!TakeIf("}")) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
             ListCandidate candidate;
             candidate.value = static_cast<uint16_t>(Unsigned16("list value"));
             candidate.attribute = static_cast<uint32_t>(Number());
@@ -221,13 +318,20 @@ private:
     void ColourRowStatement(const SourcePos& pos) {
         ColourRow row;
         row.pos = pos;
-        const Token& table = Take();
+        const Token& table = Peek();
         if (table.kind != Token::Kind::Word || table.text.size() != 1 || table.text[0] < 'A' || table.text[0] > 'D')
-            Fail(table, "expected a colour table A, B, C or D");
-        row.table = table.text[0];
-        Expect("{");
-        while (!TakeIf("}")) ColourField(row.bytes);
+            Fail(table.pos, fmt::format("expected a colour table A, B, C or D, found {}", Describe(table)));
+        row.table = Take().text[0];
+        const Token& open = ExpectOpen("{");
+        while (!TakeIf("}")) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
+            ColourField(row.bytes);
+        }
         source_.colourRows.push_back(std::move(row));
+    }
+
+    static bool IsFieldWord(const Token& token) {
+        return token.IsWord("u16") || token.IsWord("u32") || token.IsWord("text") || token.IsWord("zero");
     }
 
     void ColourField(std::vector<uint8_t>& bytes) {
@@ -237,30 +341,38 @@ private:
         };
         if (field.IsWord("u16") || field.IsWord("u32")) {
             const int size = field.IsWord("u16") ? 2 : 4;
-            while (Peek().kind == Token::Kind::Word && !IsFieldWord(Peek())) {
+            while (Peek().kind == Token::Kind::Word && !IsFieldWord(Peek()) && !IsReserved(Peek())) {
                 appendLittleEndian(size == 2 ? Unsigned16("u16 field") : Number(), size);
                 TakeIf(",");
             }
         } else if (field.IsWord("text")) {
             const int64_t length = NumberIn(0, 0xFFFF, "text length");
-            const Token& text = Take();
-            if (text.kind != Token::Kind::Text) Fail(text, "expected a quoted text");
-            if (static_cast<int64_t>(text.text.size()) > length) Fail(text, "text longer than its field");
-            bytes.insert(bytes.end(), text.text.begin(), text.text.end());
-            bytes.insert(bytes.end(), static_cast<size_t>(length) - text.text.size(), 0);
+            const Token& text = Peek();
+            if (text.kind != Token::Kind::Text) Fail(text.pos, fmt::format("expected a quoted text, found {}", Describe(text)));
+            Take();
+            if (static_cast<int64_t>(text.text.size()) > length) Report(text.pos, "text longer than its field");
+            const size_t kept = std::min(text.text.size(), static_cast<size_t>(length));
+            bytes.insert(bytes.end(), text.text.begin(), text.text.begin() + static_cast<std::ptrdiff_t>(kept));
+            bytes.insert(bytes.end(), static_cast<size_t>(length) - kept, 0);
         } else if (field.IsWord("zero")) {
             bytes.insert(bytes.end(), static_cast<size_t>(NumberIn(0, 0xFFFF, "zero length")), 0);
         } else {
-            Fail(field, "expected a row field (u16, u32, text, zero), found '" + field.text + "'");
+            Fail(field.pos, fmt::format("expected a row field (u16, u32, text, zero), found {}", Describe(field)));
         }
     }
 
-    static bool IsFieldWord(const Token& token) {
-        return token.IsWord("u16") || token.IsWord("u32") || token.IsWord("text") || token.IsWord("zero");
-    }
+    // ---- nodes ------------------------------------------------------------------------------
 
     NodePtr ParseNode() {
-        const Token& token = Take();
+        const Token& token = Peek();
+        if (EndsBlock(token)) Fail(PreviousEnd(), fmt::format("expected a node, found {}", Describe(token)));
+        if (depth_ >= kMaxNesting) Fail(token.pos, fmt::format("nodes nested more than {} deep", kMaxNesting));
+        ++depth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{depth_};
+        Take();
         auto node = std::make_shared<Node>();
         node->pos = token.pos;
         if (token.IsWord("bytes")) {
@@ -270,24 +382,18 @@ private:
         } else if (token.IsWord("wide")) {
             node->form = Form::Wide;
             node->id = Id();
-            const Token& text = Take();
-            if (text.kind != Token::Kind::Text) Fail(text, "expected a quoted text");
+            const Token& text = Peek();
+            if (text.kind != Token::Kind::Text) Fail(text.pos, fmt::format("expected a quoted text, found {}", Describe(text)));
+            Take();
             node->bytes.assign(text.text.begin(), text.text.end());
         } else if (token.IsWord("ints")) {
             node->form = Form::Ints;
             node->id = Id();
-            Expect("[");
-            while (!TakeIf("]")) {
-                node->ints.push_back(Number());
-                TakeIf(",");
-            }
+            IntList(node->ints);
         } else if (token.IsWord("computed")) {
             node->form = Form::Computed;
             node->id = Id();
-            const Token& selector = Take();
-            const auto found = kSelectors.find(selector.text);
-            if (found == kSelectors.end()) Fail(selector, "unknown computed value '" + selector.text + "'");
-            node->selector = found->second;
+            Selector(*node);
         } else if (token.IsWord("sequence")) {
             node->form = Form::Sequence;
             Children(*node);
@@ -305,55 +411,87 @@ private:
             node->form = Form::Use;
             node->useName = Name();
         } else {
-            Fail(token, "expected a node, found '" + token.text + "'");
+            std::string hint;
+            if (token.kind == Token::Kind::Word)
+                hint = DidYouMean(token.text, std::vector<std::string>(kNodeWords.begin(), kNodeWords.end()));
+            Fail(token.pos, fmt::format("expected a node, found {}{}", Describe(token), hint));
         }
         return node;
     }
 
+    // Bytes: two-digit hex bytes and quoted texts; either may be followed by `* <count>`, which
+    // repeats it that many times in all.
     void ByteList(std::vector<uint8_t>& bytes) {
-        Expect("[");
+        const Token& open = ExpectOpen("[");
         while (!TakeIf("]")) {
-            const Token& token = Take();
+            const Token& token = Peek();
+            if (TakeIf(",")) continue;
+            if (EndsBlock(token) || IsReserved(token) || token.kind == Token::Kind::Punct) FailUnclosed(open, "]");
+            Take();
+            std::string element;
             if (token.kind == Token::Kind::Text) {
-                bytes.insert(bytes.end(), token.text.begin(), token.text.end());
-            } else if (token.kind == Token::Kind::Word && IsHexByte(token.text)) {
-                bytes.push_back(static_cast<uint8_t>(std::stoi(token.text, nullptr, 16)));
-            } else if (!token.Is(",")) {
-                Fail(token, "expected a two-digit hex byte or a quoted text, found '" + token.text + "'");
+                element = token.text;
+            } else if (IsHexByte(token.text)) {
+                element.push_back(static_cast<char>(std::stoi(token.text, nullptr, 16)));
+            } else {
+                Report(token.pos, fmt::format("expected a two-digit hex byte or a quoted text, found {}", Describe(token)));
+                continue;
             }
+            const int64_t count = TakeIf("*") ? NumberIn(1, 0xFFFF, "repeat count") : 1;
+            for (int64_t i = 0; i < count; ++i) bytes.insert(bytes.end(), element.begin(), element.end());
         }
     }
 
+    void IntList(std::vector<int64_t>& ints) {
+        const Token& open = ExpectOpen("[");
+        while (!TakeIf("]")) {
+            if (TakeIf(",")) continue;
+            if (EndsBlock(Peek()) || IsReserved(Peek()) || Peek().kind != Token::Kind::Word) FailUnclosed(open, "]");
+            ints.push_back(Number());
+        }
+    }
+
+    void Selector(Node& node) {
+        const Token& selector = Peek();
+        const auto found = kSelectors.find(selector.text);
+        if (selector.kind != Token::Kind::Word || found == kSelectors.end())
+            Fail(selector.pos, fmt::format("unknown computed value {}{}", Describe(selector),
+                                           DidYouMean(selector.text, KeysOf(kSelectors))));
+        Take();
+        node.selector = found->second;
+    }
+
     void Children(Node& node) {
-        Expect("{");
+        const Token& open = ExpectOpen("{");
         while (!TakeIf("}")) {
-            if (Peek().kind == Token::Kind::End) Fail(Peek(), "missing '}'");
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
             node.children.push_back(ParseNode());
         }
     }
 
     void Switch(Node& node) {
-        const Token& kind = Take();
-        if (kind.IsWord("value")) {
-            node.form = Form::SwitchValue;
-        } else if (kind.IsWord("string")) {
-            node.form = Form::SwitchString;
-        } else if (kind.IsWord("printer-data")) {
-            node.form = Form::SwitchPrinterData;
-        } else if (kind.IsWord("system")) {
-            node.form = Form::SwitchSystem;
-        } else if (kind.IsWord("masked")) {
-            node.form = Form::SwitchMasked;
-        } else {
-            Fail(kind, "expected value, string, printer-data, system or masked after 'switch'");
-        }
+        const Token& kind = Peek();
+        static const std::map<std::string, Form> kForms = {{"value", Form::SwitchValue},
+                                                           {"string", Form::SwitchString},
+                                                           {"printer-data", Form::SwitchPrinterData},
+                                                           {"system", Form::SwitchSystem},
+                                                           {"masked", Form::SwitchMasked}};
+        const auto found = kForms.find(kind.text);
+        if (kind.kind != Token::Kind::Word || found == kForms.end())
+            Fail(kind.pos, fmt::format("expected value, string, printer-data, system or masked after 'switch', found {}{}",
+                                       Describe(kind), DidYouMean(kind.text, kSwitchKinds)));
+        Take();
+        node.form = found->second;
         node.key = Unsigned16("switch key");
         if (node.form == Form::SwitchMasked) {
             ExpectWord("mask");
             node.mask = Number();
         }
-        Expect("{");
-        while (!TakeIf("}")) CaseStatement(node);
+        const Token& open = ExpectOpen("{");
+        while (!TakeIf("}")) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
+            CaseStatement(node);
+        }
     }
 
     void CaseStatement(Node& node) {
@@ -364,7 +502,7 @@ private:
         } else if (token.IsWord("case")) {
             do values.push_back(CaseValue(node)); while (TakeIf(","));
         } else {
-            Fail(token, "expected 'case', 'default' or '}', found '" + token.text + "'");
+            Fail(token.pos, fmt::format("expected 'case', 'default' or '}}', found {}", Describe(token)));
         }
         Expect(":");
         const NodePtr target = ParseNode();
@@ -378,75 +516,35 @@ private:
         Case value;
         value.pos = Peek().pos;
         if (Peek().kind == Token::Kind::Text) {
-            if (node.form != Form::SwitchString) Fail(Peek(), "a text case belongs in a string switch");
+            if (node.form != Form::SwitchString) Report(Peek().pos, "a text case belongs in a string switch");
             value.kind = Case::Kind::Text;
             value.text = Take().text;
             return value;
         }
-        if (node.form == Form::SwitchString) Fail(Peek(), "a string switch takes quoted texts as cases");
+        if (node.form == Form::SwitchString) Fail(Peek().pos, "a string switch takes quoted texts as cases");
         value.value = Number();
-        if (TakeIf("..")) {
+        if (Peek().Is("..")) {
             if (node.form != Form::SwitchValue && node.form != Form::SwitchMasked)
-                Fail(Peek(), "ranges belong in value and masked switches");
+                Report(Peek().pos, "ranges belong in value and masked switches");
+            Take();
             value.kind = Case::Kind::Range;
             value.high = Number();
-            if (value.high < value.value) throw CompileError(value.pos, "range runs backwards");
         }
         return value;
     }
 
     std::vector<Token> tokens_;
     size_t at_ = 0;
+    int depth_ = 0;
     Source& source_;
-    std::map<std::string, int64_t>& consts_;
     std::map<std::string, SourcePos>& itemNames_;
-};
-
-// Replaces `use` nodes by the subtree they name, so that sharing is pointer identity.
-class UseResolver {
-public:
-    explicit UseResolver(Source& source) : source_(source) {}
-
-    void Run() {
-        for (auto& [name, let] : source_.lets) ResolveLet(name, let.pos);
-        for (Item& item : source_.items) item.tree = Resolve(item.tree);
-    }
-
-private:
-    NodePtr ResolveLet(const std::string& name, const SourcePos& usePos) {
-        const auto found = source_.lets.find(name);
-        if (found == source_.lets.end()) throw CompileError(usePos, "'" + name + "' is not defined by a let");
-        if (done_.count(name)) return found->second.tree;
-        if (!inProgress_.insert(name).second) throw CompileError(usePos, "'" + name + "' uses itself");
-        found->second.tree = Resolve(found->second.tree);
-        inProgress_.erase(name);
-        done_.insert(name);
-        return found->second.tree;
-    }
-
-    NodePtr Resolve(const NodePtr& node) {
-        if (node->form == Form::Use) return ResolveLet(node->useName, node->pos);
-        if (!visited_.insert(node.get()).second) return node;
-        for (NodePtr& child : node->children) child = Resolve(child);
-        for (Case& value : node->cases) value.target = Resolve(value.target);
-        return node;
-    }
-
-    Source& source_;
-    std::set<std::string> inProgress_;
-    std::set<std::string> done_;
-    std::set<const Node*> visited_;
+    Diagnostics& diagnostics_;
 };
 
 }  // namespace
 
 void Parser::Parse(const std::string& fileName, const std::string& text) {
-    FileParser(Tokenize(fileName, text), source_, consts_, itemNames_).Run();
-}
-
-Source Parser::Finish() {
-    UseResolver(source_).Run();
-    return std::move(source_);
+    FileParser(Tokenize(fileName, text, diagnostics_), source_, itemNames_, diagnostics_).Run();
 }
 
 }  // namespace xrbc
