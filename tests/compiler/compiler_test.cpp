@@ -206,6 +206,16 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Nesting far beyond the limit is reported once, without recursing into it.
+TEST(ContentCompiler, DeepNestingIsAnErrorNotACrash) {
+    constexpr int kLevels = 20000;
+    std::string source = "item 1 a enters 9 = ";
+    for (int i = 0; i < kLevels; ++i) source += "sequence {\n";
+    source += "ints 9 [1]";
+    for (int i = 0; i < kLevels; ++i) source += " }";
+    EXPECT_EQ(CompileError(source), "test.xrb:65:1: error: nodes nested more than 64 deep\n");
+}
+
 TEST(ContentCompiler, PartialSourcesCountGapsAsEmptyItems) {
     const auto image = Compile("item 3 c enters 9 = ints 9 [1]", /*partial=*/true);
     EXPECT_EQ(image.gapItems, 2);

@@ -40,7 +40,7 @@ std::string WarningHelp() {
 
 int main(int argc, char** argv) {
     CLI::App app{"Compiles database content source into a library's constant DatabaseImage."};
-    app.set_version_flag("--version", std::string("xrbc ") + XRB_VERSION_FULL_TEXT + "\n");
+    app.set_version_flag("--version", std::string("xrbc ") + XRB_VERSION_FULL_TEXT);
     app.footer(WarningHelp());
     std::vector<std::string> sources;
     std::string imageName = "image";

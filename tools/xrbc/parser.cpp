@@ -124,7 +124,28 @@ private:
     [[noreturn]] void FailUnclosed(const Token& open, const char* close) {
         diagnostics_.Error(PreviousEnd(), fmt::format("expected '{}'", close));
         diagnostics_.Note(open.pos, fmt::format("to match this '{}'", open.text));
+        if (misindented_ != nullptr && misindented_ > &open)
+            diagnostics_.Note(misindented_->pos, "perhaps this '{' is the one left open: the '}' taken as its end "
+                                                 "is indented differently");
         throw ParseFailure{};
+    }
+
+    // The column of the first token on the token's line.
+    int Indentation(const Token& token) const {
+        auto first = static_cast<size_t>(&token - tokens_.data());
+        while (first > 0 && tokens_[first - 1].pos.line == token.pos.line) --first;
+        return tokens_[first].pos.column;
+    }
+
+    // Takes the '}' of the block `open` if it is next. A '}' that starts a line indented unlike
+    // the line of its '{' hints where a '}' went missing, should the block stay open.
+    bool TakeClose(const Token& open) {
+        if (!Peek().Is("}")) return false;
+        const Token& close = Take();
+        const bool startsLine = Indentation(close) == close.pos.column;
+        if (misindented_ == nullptr && startsLine && close.pos.line != open.pos.line && Indentation(open) != close.pos.column)
+            misindented_ = &open;
+        return true;
     }
 
     void Expect(const char* punct) {
@@ -170,9 +191,10 @@ private:
         if (token.kind != Token::Kind::Word || IsReserved(token))
             Fail(token.pos, fmt::format("expected a number, found {}", Describe(token)));
         Take();
+        numberReported_ = true;  // until the number proves good
         int64_t value = 0;
         switch (ParseLiteral(token.text, &value)) {
-            case Literal::Number: return AsInt32(value);
+            case Literal::Number: numberReported_ = false; return AsInt32(value);
             case Literal::Malformed:
                 Report(token.pos, fmt::format("'{}' is not a number", token.text));
                 return 0;
@@ -187,6 +209,7 @@ private:
             return 0;
         }
         found->second.used = true;
+        numberReported_ = false;
         return found->second.value;
     }
 
@@ -196,7 +219,7 @@ private:
     int64_t NumberIn(int64_t low, int64_t high, const char* what, Shown shown = Shown::Decimal) {
         const SourcePos pos = Peek().pos;
         const int64_t value = Number();
-        if (value >= low && value <= high) return value;
+        if (numberReported_ || (value >= low && value <= high)) return value;
         auto text = [shown](int64_t v) { return shown == Shown::Hex ? IdText(static_cast<uint32_t>(v)) : std::to_string(v); };
         Report(pos, fmt::format("{} {} is outside {} to {}", what, text(value), text(low), text(high)));
         return low;
@@ -214,6 +237,7 @@ private:
     // ---- statements -------------------------------------------------------------------------
 
     void Statement() {
+        misindented_ = nullptr;
         const Token& token = Take();
         if (token.IsWord("const")) return Const();
         if (token.IsWord("item")) return ItemStatement(token.pos);
@@ -285,7 +309,7 @@ private:
         list.pos = pos;
         list.type = static_cast<uint16_t>(Unsigned16("list type"));
         const Token& open = ExpectOpen("{");
-        while (!TakeIf("}")) {
+        while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             ListCandidate candidate;
             candidate.value = static_cast<uint16_t>(Unsigned16("list value"));
@@ -323,7 +347,7 @@ private:
             Fail(table.pos, fmt::format("expected a colour table A, B, C or D, found {}", Describe(table)));
         row.table = Take().text[0];
         const Token& open = ExpectOpen("{");
-        while (!TakeIf("}")) {
+        while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             ColourField(row.bytes);
         }
@@ -463,7 +487,7 @@ private:
 
     void Children(Node& node) {
         const Token& open = ExpectOpen("{");
-        while (!TakeIf("}")) {
+        while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             node.children.push_back(ParseNode());
         }
@@ -488,7 +512,7 @@ private:
             node.mask = Number();
         }
         const Token& open = ExpectOpen("{");
-        while (!TakeIf("}")) {
+        while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             CaseStatement(node);
         }
@@ -536,6 +560,8 @@ private:
     std::vector<Token> tokens_;
     size_t at_ = 0;
     int depth_ = 0;
+    bool numberReported_ = false;    // the last number was bad and has been reported
+    const Token* misindented_ = nullptr;  // the first block of the statement closed at an odd indentation
     Source& source_;
     std::map<std::string, SourcePos>& itemNames_;
     Diagnostics& diagnostics_;

@@ -2,7 +2,9 @@
 // remembering where it was written so that every diagnostic can name its file, line and column.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -128,13 +130,16 @@ std::vector<const Node*> ReachableNodes(const Roots& roots) {
     std::vector<const Node*> order;
     std::vector<const Node*> stack;
     std::map<const Node*, bool> seen;
-    for (const Node* root : roots) stack.push_back(root);
+    // pushed in reverse, so that nodes come in the order they are written
+    for (auto root = std::rbegin(roots); root != std::rend(roots); ++root) stack.push_back(*root);
     while (!stack.empty()) {
         const Node* node = stack.back();
         stack.pop_back();
         if (!seen.emplace(node, true).second) continue;
         order.push_back(node);
+        const size_t firstTarget = stack.size();
         ForEachTarget(*node, [&stack](const Node& target) { stack.push_back(&target); });
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(firstTarget), stack.end());
     }
     return order;
 }
