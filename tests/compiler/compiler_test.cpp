@@ -7,6 +7,7 @@
 
 #include "engine/image.h"
 #include "tools/xrbc/compiler.h"
+#include "tools/xrbc/emit.h"
 
 namespace {
 
@@ -201,6 +202,44 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"row size", "item 1 a enters 9 = ints 9 [1]\ncolour-row B { u16 1 2 zero 4 }", "test.xrb:2:1: error: a row of colour table B has 40 bytes"},
         ErrorCase{"missing row", "item 1 a enters 9 = ints 9 [1]\ncolour-key 4 0 1 2 1 -> 0 0 0 0", "test.xrb:2:1: error: colour table A has no row 0"}),
     [](const testing::TestParamInfo<ErrorCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) if (c == ' ') c = '_';
+        return name;
+    });
+
+struct SameImageCase {
+    const char* name;
+    const char* shorthand;
+    const char* written_out;
+};
+
+class SameImage : public testing::TestWithParam<SameImageCase> {};
+
+// Tables, templates and byte runs are shorthand: each compiles to exactly the image of the
+// tree written out.
+TEST_P(SameImage, AsTheTreeWrittenOut) {
+    EXPECT_EQ(xrbc::TablesAsText(Compile(GetParam().shorthand)), xrbc::TablesAsText(Compile(GetParam().written_out)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentCompiler, SameImage,
+    testing::Values(
+        SameImageCase{"table",
+                      "item 1 a enters 9 = table 4, 5 { 4 1|278 : ints 9 [1]  4 2 : ints 9 [2]  6 1|278 : ints 9 [3] }",
+                      "item 1 a enters 9 = switch value 4 {\n"
+                      "    case 4: switch value 5 { case 1, 278: ints 9 [1]  case 2: ints 9 [2] }\n"
+                      "    case 6: switch value 5 { case 1, 278: ints 9 [3] }\n"
+                      "}"},
+        SameImageCase{"template",
+                      "template pair(key, values, command) = guard key { ints 9 values  bytes 10 [1B command] }\n"
+                      "item 1 a enters 9, 10 = guarded 28 { pair(11, [1, 2], 28 70) pair(9, [3, 4], (29, 30)) }",
+                      "item 1 a enters 9, 10 = guarded 28 {\n"
+                      "    guard 11 { ints 9 [1, 2]  bytes 10 [1B 28 70] }\n"
+                      "    guard 9 { ints 9 [3, 4]  bytes 10 [1B 29, 30] }\n"
+                      "}"},
+        SameImageCase{"byte runs", "item 1 a enters 9 = bytes 9 [15 00 * 5 \"ab\" * 2 42]",
+                      "item 1 a enters 9 = bytes 9 [15 00 00 00 00 00 \"abab\" 42]"}),
+    [](const testing::TestParamInfo<SameImageCase>& info) {
         std::string name = info.param.name;
         for (char& c : name) if (c == ' ') c = '_';
         return name;

@@ -45,9 +45,15 @@ public:
 
     std::vector<Token> Run() {
         std::vector<Token> tokens;
+        int tokenLine = 0;
+        int indent = 0;
         while (SkipSpaceAndComments()) {
             Token token;
-            if (Next(token)) tokens.push_back(std::move(token));
+            if (!Next(token)) continue;
+            if (token.pos.line != tokenLine) indent = token.pos.column;
+            tokenLine = token.pos.line;
+            token.indent = indent;
+            tokens.push_back(std::move(token));
         }
         Token end{Token::Kind::End, "", Here(), Here()};
         tokens.push_back(end);
@@ -90,7 +96,7 @@ private:
             while (at_ < text_.size() && IsWordChar(text_[at_])) ++at_;
             token.kind = Token::Kind::Word;
             token.text = text_.substr(start, at_ - start);
-        } else if (std::string_view("{}[],:=*").find(c) != std::string_view::npos) {
+        } else if (std::string_view("{}[](),:=*|").find(c) != std::string_view::npos) {
             token.kind = Token::Kind::Punct;
             token.text = std::string(1, c);
             ++at_;

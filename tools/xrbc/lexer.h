@@ -12,13 +12,14 @@ struct Token {
     enum class Kind {
         Word,     // a run of letters, digits, '_' and '-': a name, a number or a hex byte
         Text,     // a quoted text, escapes resolved
-        Punct,    // one of { } [ ] , : = * and the two-character "->" and ".."
+        Punct,    // one of { } [ ] ( ) , : = * | and the two-character "->" and ".."
         End,
     };
     Kind kind = Kind::End;
     std::string text;
     SourcePos pos;  // the first character
     SourcePos end;  // just after the last character: where a missing token belongs
+    int indent = 0;  // the column of the first token on its line
 
     bool Is(const char* punct) const { return kind == Kind::Punct && text == punct; }
     bool IsWord(const char* word) const { return kind == Kind::Word && text == word; }

@@ -14,11 +14,14 @@ namespace {
 
 const std::set<std::string> kStatementWords = {"const",      "item",        "let",
                                                "root",       "list-type",   "command-set",
-                                               "colour-key", "colour-row"};
+                                               "colour-key", "colour-row",  "template"};
 
 // Words that begin a node or a case: a list that meets one has lost its closing bracket.
-const std::set<std::string> kNodeWords = {"bytes",   "wide", "ints", "computed", "sequence", "guarded",
-                                          "guard",   "switch", "use", "case",    "default"};
+const std::set<std::string> kNodeWords = {"bytes", "wide",   "ints", "computed", "sequence", "guarded",
+                                          "guard", "switch", "use",  "case",     "default",  "table"};
+
+// A bound on the tokens that template expansions add, against a template that expands itself.
+constexpr size_t kMaxExpandedTokens = size_t{1} << 20;
 
 const std::vector<std::string> kSwitchKinds = {"value", "string", "printer-data", "system", "masked"};
 
@@ -31,6 +34,23 @@ constexpr int64_t kUint32Max = 4294967295LL;
 
 // A syntax error, already reported: the parser resumes at the next statement.
 struct ParseFailure {};
+
+struct Template {
+    std::vector<std::string> parameters;
+    std::vector<Token> body;
+    SourcePos pos;
+};
+
+// One row of a table: a set of values per key column, and the node the row selects.
+struct TableRow {
+    std::vector<std::vector<int64_t>> keys;
+    NodePtr node;
+    SourcePos pos;
+};
+
+bool IsAfter(const SourcePos& a, const SourcePos& b) {
+    return a.file == b.file && (a.line > b.line || (a.line == b.line && a.column > b.column));
+}
 
 bool IsHexByte(const std::string& word) {
     return word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
@@ -85,14 +105,16 @@ class FileParser {
 public:
     FileParser(std::vector<Token> tokens, Source& source, std::map<std::string, SourcePos>& itemNames,
                Diagnostics& diagnostics)
-        : tokens_(std::move(tokens)), source_(source), itemNames_(itemNames), diagnostics_(diagnostics) {}
+        : fileTokens_(std::move(tokens)), source_(source), itemNames_(itemNames), diagnostics_(diagnostics) {
+        inputs_.push_back(Input{&fileTokens_, 0});
+    }
 
     void Run() {
         while (Peek().kind != Token::Kind::End) {
             try {
                 Statement();
             } catch (const ParseFailure&) {
-                while (Peek().kind != Token::Kind::End && !IsStatementWord(Peek())) ++at_;
+                while (Peek().kind != Token::Kind::End && !IsStatementWord(Peek())) Take();
             }
         }
     }
@@ -100,9 +122,26 @@ public:
 private:
     // ---- tokens -----------------------------------------------------------------------------
 
-    const Token& Peek() const { return tokens_[at_]; }
-    const Token& Take() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
-    const SourcePos& PreviousEnd() const { return tokens_[at_ > 0 ? at_ - 1 : 0].end; }
+    // The tokens are read from a stack of inputs: the file's tokens, and above them the tokens of
+    // the template expansions being read. An expansion is dropped once read; the file's tokens
+    // end with an End token, which is never passed.
+    struct Input {
+        const std::vector<Token>* tokens;
+        size_t at;
+    };
+
+    const Token& Peek() const { return (*inputs_.back().tokens)[inputs_.back().at]; }
+
+    const Token& Take() {
+        Input& input = inputs_.back();
+        const Token& token = (*input.tokens)[input.at];
+        if (token.kind != Token::Kind::End) ++input.at;
+        while (inputs_.size() > 1 && inputs_.back().at == inputs_.back().tokens->size()) inputs_.pop_back();
+        previous_ = &token;
+        return token;
+    }
+
+    const SourcePos& PreviousEnd() const { return previous_ != nullptr ? previous_->end : Peek().pos; }
 
     static bool IsStatementWord(const Token& token) {
         return token.kind == Token::Kind::Word && kStatementWords.count(token.text) > 0;
@@ -124,17 +163,10 @@ private:
     [[noreturn]] void FailUnclosed(const Token& open, const char* close) {
         diagnostics_.Error(PreviousEnd(), fmt::format("expected '{}'", close));
         diagnostics_.Note(open.pos, fmt::format("to match this '{}'", open.text));
-        if (misindented_ != nullptr && misindented_ > &open)
+        if (misindented_ != nullptr && IsAfter(misindented_->pos, open.pos))
             diagnostics_.Note(misindented_->pos, "perhaps this '{' is the one left open: the '}' taken as its end "
                                                  "is indented differently");
         throw ParseFailure{};
-    }
-
-    // The column of the first token on the token's line.
-    int Indentation(const Token& token) const {
-        auto first = static_cast<size_t>(&token - tokens_.data());
-        while (first > 0 && tokens_[first - 1].pos.line == token.pos.line) --first;
-        return tokens_[first].pos.column;
     }
 
     // Takes the '}' of the block `open` if it is next. A '}' that starts a line indented unlike
@@ -142,8 +174,8 @@ private:
     bool TakeClose(const Token& open) {
         if (!Peek().Is("}")) return false;
         const Token& close = Take();
-        const bool startsLine = Indentation(close) == close.pos.column;
-        if (misindented_ == nullptr && startsLine && close.pos.line != open.pos.line && Indentation(open) != close.pos.column)
+        const bool startsLine = close.indent == close.pos.column;
+        if (misindented_ == nullptr && startsLine && close.pos.line != open.pos.line && open.indent != close.pos.column)
             misindented_ = &open;
         return true;
     }
@@ -160,7 +192,7 @@ private:
 
     const Token& ExpectOpen(const char* punct) {
         Expect(punct);
-        return tokens_[at_ - 1];
+        return *previous_;
     }
 
     void ExpectWord(const char* word) {
@@ -170,7 +202,7 @@ private:
 
     bool TakeIf(const char* punct) {
         if (!Peek().Is(punct)) return false;
-        ++at_;
+        Take();
         return true;
     }
 
@@ -247,6 +279,7 @@ private:
         if (token.IsWord("command-set")) return CommandSetStatement(token.pos);
         if (token.IsWord("colour-key")) return ColourKeyStatement(token.pos);
         if (token.IsWord("colour-row")) return ColourRowStatement(token.pos);
+        if (token.IsWord("template")) return TemplateStatement();
         std::string hint;
         if (token.kind == Token::Kind::Word)
             hint = DidYouMean(token.text, std::vector<std::string>(kStatementWords.begin(), kStatementWords.end()));
@@ -259,6 +292,7 @@ private:
         if (const auto item = itemNames_.find(name); item != itemNames_.end()) first = &item->second;
         if (const auto let = source_.lets.find(name); let != source_.lets.end()) first = &let->second.pos;
         if (const auto constant = source_.consts.find(name); constant != source_.consts.end()) first = &constant->second.pos;
+        if (const auto known = templates_.find(name); known != templates_.end()) first = &known->second.pos;
         if (first == nullptr) return true;
         Report(pos, fmt::format("redefinition of '{}'", name));
         diagnostics_.Note(*first, "first defined here");
@@ -434,11 +468,145 @@ private:
         } else if (token.IsWord("use")) {
             node->form = Form::Use;
             node->useName = Name();
+        } else if (token.IsWord("table")) {
+            return Table(token.pos);
+        } else if (token.kind == Token::Kind::Word && templates_.count(token.text) && Peek().Is("(")) {
+            Expand(token);
+            return ParseNode();
         } else {
             std::string hint;
             if (token.kind == Token::Kind::Word)
                 hint = DidYouMean(token.text, std::vector<std::string>(kNodeWords.begin(), kNodeWords.end()));
             Fail(token.pos, fmt::format("expected a node, found {}{}", Describe(token), hint));
+        }
+        return node;
+    }
+
+    // ---- templates and tables ---------------------------------------------------------------
+
+    // template <name>(<parameter>, ...) = <node>: the node's tokens, each parameter standing for
+    // the tokens of its argument wherever it is written.
+    void TemplateStatement() {
+        const SourcePos namePos = Peek().pos;
+        const std::string name = Name();
+        Template definition;
+        definition.pos = namePos;
+        const Token& open = ExpectOpen("(");
+        while (!TakeIf(")")) {
+            if (EndsBlock(Peek())) FailUnclosed(open, ")");
+            definition.parameters.push_back(Name());
+            if (!Peek().Is(")")) Expect(",");
+        }
+        Expect("=");
+        while (!EndsBlock(Peek())) definition.body.push_back(Take());
+        if (definition.body.empty()) Fail(PreviousEnd(), "expected a node after '='");
+        if (CheckNewName(namePos, name)) templates_.emplace(name, std::move(definition));
+    }
+
+    // <name>(<argument>, ...): an argument is the tokens up to the next ',' or ')' outside
+    // brackets; one wrapped in parentheses loses them, so that it may hold commas.
+    std::vector<std::vector<Token>> Arguments() {
+        const Token& open = ExpectOpen("(");
+        std::vector<std::vector<Token>> arguments(1);
+        int depth = 0;
+        while (depth > 0 || !Peek().Is(")")) {
+            if (EndsBlock(Peek())) FailUnclosed(open, ")");
+            const Token& token = Take();
+            if (depth == 0 && token.Is(",")) {
+                arguments.emplace_back();
+                continue;
+            }
+            if (token.Is("(") || token.Is("[") || token.Is("{")) ++depth;
+            if (token.Is(")") || token.Is("]") || token.Is("}")) --depth;
+            arguments.back().push_back(token);
+        }
+        Take();
+        for (std::vector<Token>& argument : arguments) {
+            if (argument.size() >= 2 && argument.front().Is("(") && argument.back().Is(")"))
+                argument = std::vector<Token>(argument.begin() + 1, argument.end() - 1);
+        }
+        if (arguments.size() == 1 && arguments.front().empty()) arguments.clear();
+        return arguments;
+    }
+
+    void Expand(const Token& name) {
+        const Template& definition = templates_.at(name.text);
+        const std::vector<std::vector<Token>> arguments = Arguments();
+        if (arguments.size() != definition.parameters.size()) {
+            diagnostics_.Error(name.pos, fmt::format("template '{}' takes {} arguments, {} given", name.text,
+                                                     definition.parameters.size(), arguments.size()));
+            diagnostics_.Note(definition.pos, "defined here");
+            throw ParseFailure{};
+        }
+        auto expansion = std::make_unique<std::vector<Token>>();
+        for (const Token& token : definition.body) {
+            const auto parameter = std::find(definition.parameters.begin(), definition.parameters.end(), token.text);
+            if (token.kind != Token::Kind::Word || parameter == definition.parameters.end()) {
+                expansion->push_back(token);
+                continue;
+            }
+            const auto& argument = arguments[static_cast<size_t>(parameter - definition.parameters.begin())];
+            expansion->insert(expansion->end(), argument.begin(), argument.end());
+        }
+        expandedTokens_ += expansion->size();
+        if (expandedTokens_ > kMaxExpandedTokens)
+            Fail(name.pos, fmt::format("template expansions exceed {} tokens", kMaxExpandedTokens));
+        if (expansion->empty()) return;
+        inputs_.push_back(Input{expansion.get(), 0});
+        expansions_.push_back(std::move(expansion));
+    }
+
+    // table <value slot>, ... { <key> ... : <node> ... }: one row per combination of slot values,
+    // each key a number or several joined by '|'. It stands for nested value switches, one level
+    // per slot, whose cases come in the order of the rows' first appearance.
+    NodePtr Table(const SourcePos& pos) {
+        std::vector<int64_t> slots{Unsigned16("value slot")};
+        while (TakeIf(",")) slots.push_back(Unsigned16("value slot"));
+        if (slots.size() > static_cast<size_t>(kMaxNesting))
+            Fail(pos, fmt::format("a table has at most {} key columns", kMaxNesting));
+        const Token& open = ExpectOpen("{");
+        std::vector<TableRow> rows;
+        while (!TakeClose(open)) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
+            TableRow row;
+            row.pos = Peek().pos;
+            for (size_t column = 0; column < slots.size(); ++column) {
+                row.keys.emplace_back(std::vector<int64_t>{Number()});
+                while (TakeIf("|")) row.keys.back().push_back(Number());
+            }
+            Expect(":");
+            row.node = ParseNode();
+            rows.push_back(std::move(row));
+        }
+        if (rows.empty()) Fail(open.pos, "a table needs at least one row");
+        std::vector<const TableRow*> all;
+        for (const TableRow& row : rows) all.push_back(&row);
+        return TableLevel(pos, slots, all, 0);
+    }
+
+    NodePtr TableLevel(const SourcePos& pos, const std::vector<int64_t>& slots, const std::vector<const TableRow*>& rows,
+                       size_t column) {
+        if (column == slots.size()) {
+            for (size_t i = 1; i < rows.size(); ++i) {
+                diagnostics_.Error(rows[i]->pos, "a second row for the same keys");
+                diagnostics_.Note(rows[0]->pos, "the first one is here");
+            }
+            return rows.front()->node;
+        }
+        std::vector<std::pair<std::vector<int64_t>, std::vector<const TableRow*>>> groups;
+        for (const TableRow* row : rows) {
+            const auto& key = row->keys[column];
+            auto group = std::find_if(groups.begin(), groups.end(), [&key](const auto& g) { return g.first == key; });
+            if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
+            group->second.push_back(row);
+        }
+        auto node = std::make_shared<Node>();
+        node->form = Form::SwitchValue;
+        node->pos = column == 0 ? pos : rows.front()->pos;
+        node->key = slots[column];
+        for (const auto& [key, members] : groups) {
+            const NodePtr target = TableLevel(pos, slots, members, column + 1);
+            for (int64_t value : key) node->cases.push_back(Case{Case::Kind::Value, value, 0, "", target, members.front()->pos});
         }
         return node;
     }
@@ -557,8 +725,12 @@ private:
         return value;
     }
 
-    std::vector<Token> tokens_;
-    size_t at_ = 0;
+    std::vector<Token> fileTokens_;
+    std::vector<Input> inputs_;
+    std::vector<std::unique_ptr<std::vector<Token>>> expansions_;  // every expansion, kept while parsing
+    size_t expandedTokens_ = 0;
+    const Token* previous_ = nullptr;
+    std::map<std::string, Template> templates_;
     int depth_ = 0;
     bool numberReported_ = false;    // the last number was bad and has been reported
     const Token* misindented_ = nullptr;  // the first block of the statement closed at an odd indentation
