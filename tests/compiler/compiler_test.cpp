@@ -237,6 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "    guard 11 { ints 9 [1, 2]  bytes 10 [1B 28 70] }\n"
                       "    guard 9 { ints 9 [3, 4]  bytes 10 [1B 29, 30] }\n"
                       "}"},
+        SameImageCase{"named and inline colour rows",
+                      "item 1 a enters 9 = ints 9 [1]\ncolour-row B b0 { zero 40 }\ncolour-row C c0 { zero 36 }\n"
+                      "colour-row D d0 { zero 48 }\ncolour-key 4 0 1 2 1 -> { u16 7 zero 46 } b0 c0 d0",
+                      "item 1 a enters 9 = ints 9 [1]\ncolour-row B { zero 40 }\ncolour-row C { zero 36 }\n"
+                      "colour-row D { zero 48 }\ncolour-key 4 0 1 2 1 -> 0 0 0 0\ncolour-row A { u16 7 zero 46 }"},
         SameImageCase{"byte runs", "item 1 a enters 9 = bytes 9 [15 00 * 5 \"ab\" * 2 42]",
                       "item 1 a enters 9 = bytes 9 [15 00 00 00 00 00 \"abab\" 42]"}),
     [](const testing::TestParamInfo<SameImageCase>& info) {

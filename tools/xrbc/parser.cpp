@@ -364,28 +364,59 @@ private:
         source_.commandSets.push_back(std::move(set));
     }
 
+    // colour-key <keys> -> <row A> <row B> <row C> <row D>: each row by its number in its table,
+    // by its name, or written out in braces (then appended to its table).
     void ColourKeyStatement(const SourcePos& pos) {
         ColourKey key;
         key.pos = pos;
         for (int64_t& k : key.keys) k = NumberIn(-32768, 32767, "colour key");
         Expect("->");
-        for (int64_t& row : key.rows) row = Unsigned16("colour row");
+        for (size_t table = 0; table < 4; ++table) key.rows[table] = ColourRowOfKey(static_cast<char>('A' + table));
         source_.colourKeys.push_back(key);
     }
 
+    int64_t ColourRowOfKey(char table) {
+        if (Peek().Is("{")) return AddColourRow(table, Peek().pos);
+        const Token& token = Peek();
+        const auto named = colourRowNames_.find(token.text);
+        if (token.kind != Token::Kind::Word || named == colourRowNames_.end()) return Unsigned16("colour row");
+        Take();
+        if (named->second.first != table)
+            Report(token.pos, fmt::format("'{}' is a row of colour table {}, not of table {}", token.text, named->second.first, table));
+        return named->second.second;
+    }
+
+    // colour-row A|B|C|D [<name>] { <fields> }
     void ColourRowStatement(const SourcePos& pos) {
-        ColourRow row;
-        row.pos = pos;
         const Token& table = Peek();
         if (table.kind != Token::Kind::Word || table.text.size() != 1 || table.text[0] < 'A' || table.text[0] > 'D')
             Fail(table.pos, fmt::format("expected a colour table A, B, C or D, found {}", Describe(table)));
-        row.table = Take().text[0];
+        Take();
+        std::string name;
+        SourcePos namePos;
+        if (!Peek().Is("{")) {
+            namePos = Peek().pos;
+            name = Name();
+        }
+        const int64_t index = AddColourRow(table.text[0], pos);
+        if (!name.empty() && !colourRowNames_.emplace(name, std::make_pair(table.text[0], index)).second)
+            Report(namePos, fmt::format("redefinition of colour row '{}'", name));
+    }
+
+    // Reads a row's fields in braces and appends it to its table; its number there.
+    int64_t AddColourRow(char table, const SourcePos& pos) {
+        ColourRow row;
+        row.pos = pos;
+        row.table = table;
         const Token& open = ExpectOpen("{");
         while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             ColourField(row.bytes);
         }
+        const auto index = std::count_if(source_.colourRows.begin(), source_.colourRows.end(),
+                                         [table](const ColourRow& other) { return other.table == table; });
         source_.colourRows.push_back(std::move(row));
+        return index;
     }
 
     static bool IsFieldWord(const Token& token) {
@@ -731,6 +762,7 @@ private:
     size_t expandedTokens_ = 0;
     const Token* previous_ = nullptr;
     std::map<std::string, Template> templates_;
+    std::map<std::string, std::pair<char, int64_t>> colourRowNames_;  // the table and number of each named row
     int depth_ = 0;
     bool numberReported_ = false;    // the last number was bad and has been reported
     const Token* misindented_ = nullptr;  // the first block of the statement closed at an odd indentation
