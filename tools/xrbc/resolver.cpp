@@ -25,7 +25,7 @@ public:
         }
         for (auto& [name, let] : source_.lets) ReplaceUses(*let.tree);
         for (Item& item : source_.items) ReplaceUses(*item.tree);
-        if (diagnostics_.errorCount() == 0) ReportCycles();
+        ReportCycles();
     }
 
 private:
@@ -67,42 +67,56 @@ private:
         ReplaceUses(*slot);
     }
 
-    // Finds cycles through the resolved trees without recursion: each node is white, on the
-    // current path, or done.
+    // Finds cycles through the resolved trees without recursion: each node is unseen, on the
+    // current path, or done. Each cycle found is reported and cut where it closes, so that the
+    // nodes, which own each other, can still be freed.
     void ReportCycles() {
         enum class State { OnPath, Done };
+        struct Step {
+            Node* node;
+            std::vector<NodePtr*> edges;
+            size_t next;
+        };
         std::map<const Node*, State> state;
-        for (const auto& [name, let] : source_.lets) {
-            std::vector<std::pair<const Node*, size_t>> path{{let.tree.get(), 0}};
+        for (auto& [name, let] : source_.lets) {
             if (state.count(let.tree.get())) continue;
             state[let.tree.get()] = State::OnPath;
+            std::vector<Step> path{{let.tree.get(), EdgesOf(*let.tree), 0}};
             while (!path.empty()) {
-                auto& [node, next] = path.back();
-                std::vector<const Node*> targets;
-                ForEachTarget(*node, [&targets](const Node& target) { targets.push_back(&target); });
-                if (next == targets.size()) {
-                    state[node] = State::Done;
+                Step& step = path.back();
+                if (step.next == step.edges.size()) {
+                    state[step.node] = State::Done;
                     path.pop_back();
                     continue;
                 }
-                const Node* target = targets[next++];
-                const auto found = state.find(target);
+                NodePtr& edge = *step.edges[step.next++];
+                const auto found = state.find(edge.get());
                 if (found == state.end()) {
-                    state[target] = State::OnPath;
-                    path.emplace_back(target, 0);
+                    state[edge.get()] = State::OnPath;
+                    Node* target = edge.get();
+                    path.push_back(Step{target, EdgesOf(*target), 0});
                 } else if (found->second == State::OnPath) {
-                    return ReportCycle(path, target);
+                    ReportCycle(path, edge.get());
+                    edge = std::make_shared<Node>();
                 }
             }
         }
     }
 
-    void ReportCycle(const std::vector<std::pair<const Node*, size_t>>& path, const Node* closing) {
+    static std::vector<NodePtr*> EdgesOf(Node& node) {
+        std::vector<NodePtr*> edges;
+        for (NodePtr& child : node.children) edges.push_back(&child);
+        for (Case& value : node.cases) edges.push_back(&value.target);
+        return edges;
+    }
+
+    template <typename Path>
+    void ReportCycle(const Path& path, const Node* closing) {
         std::vector<std::string> names;
         bool inCycle = false;
-        for (const auto& [node, next] : path) {
-            inCycle = inCycle || node == closing;
-            const auto let = letOf_.find(node);
+        for (const auto& step : path) {
+            inCycle = inCycle || step.node == closing;
+            const auto let = letOf_.find(step.node);
             if (inCycle && let != letOf_.end()) names.push_back(let->second);
         }
         const std::string& first = names.front();
