@@ -624,12 +624,13 @@ private:
             }
             return rows.front()->node;
         }
-        std::vector<std::pair<std::vector<int64_t>, std::vector<const TableRow*>>> groups;
+        std::vector<std::pair<std::vector<int64_t>, std::vector<const TableRow*>>> groups;  // in order of appearance
+        std::map<std::vector<int64_t>, size_t> groupOf;
         for (const TableRow* row : rows) {
             const auto& key = row->keys[column];
-            auto group = std::find_if(groups.begin(), groups.end(), [&key](const auto& g) { return g.first == key; });
-            if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
-            group->second.push_back(row);
+            const auto [found, added] = groupOf.emplace(key, groups.size());
+            if (added) groups.emplace_back(key, std::vector<const TableRow*>{});
+            groups[found->second].second.push_back(row);
         }
         auto node = std::make_shared<Node>();
         node->form = Form::SwitchValue;
