@@ -87,7 +87,6 @@ void Diagnostics::Warn(Warning warning, const SourcePos& pos, const std::string&
     if (!lastShown_) return;
     const char* name = InfoOf(warning).name;
     if (!warningsAreErrors_) {
-        ++warnings_;
         Print(pos, "warning", fmt::format("{} [-W{}]", message, name));
         return;
     }

@@ -68,7 +68,6 @@ public:
     void Report(const CompileError& error);
 
     int errorCount() const { return errors_; }
-    int warningCount() const { return warnings_; }
 
 private:
     void Print(const SourcePos& pos, const char* label, const std::string& message);
@@ -76,7 +75,6 @@ private:
     std::ostream& out_;
     int errorLimit_;
     int errors_ = 0;
-    int warnings_ = 0;
     bool warningsAreErrors_ = false;
     std::vector<Warning> disabled_;
     bool lastShown_ = false;
