@@ -2,27 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "engine/image.h"
-#include "tools/xrbc/compiled_image.h"
-#include "tools/xrbc/parser.h"
+#include "tools/xrbc/compiler.h"
+#include "tools/xrbc/emit.h"
 
 namespace {
 
+// What the compiler says about a source: its diagnostics, empty when it has nothing to say.
+std::string Diagnose(const std::string& text, std::optional<xrbc::CompiledImage>* image = nullptr, bool partial = false) {
+    std::ostringstream out;
+    xrbc::Diagnostics diagnostics(out);
+    auto compiled = xrbc::Compile({{"test.xrb", text}}, xrbc::BuildOptions{partial}, diagnostics);
+    if (image != nullptr) *image = std::move(compiled);
+    return out.str();
+}
+
 xrbc::CompiledImage Compile(const std::string& text, bool partial = false) {
-    xrbc::Parser parser;
-    parser.Parse("test.xrb", text);
-    return xrbc::BuildImage(parser.Finish(), xrbc::BuildOptions{partial});
+    std::optional<xrbc::CompiledImage> image;
+    const std::string said = Diagnose(text, &image, partial);
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(image.has_value());
+    return image.value_or(xrbc::CompiledImage{});
 }
 
 std::string CompileError(const std::string& text) {
-    try {
-        Compile(text);
-    } catch (const xrbc::CompileError& error) {
-        return error.what();
-    }
-    return "no error";
+    const std::string said = Diagnose(text);
+    return said.empty() ? "no error" : said;
 }
 
 xrb::DbNode NodeAt(const xrbc::CompiledImage& image, size_t index) {
@@ -160,12 +168,12 @@ TEST(ContentCompiler, SideTablesResolveNamesToNodes) {
 struct ErrorCase {
     const char* name;
     const char* source;
-    const char* expected;  // the whole "file:line: message" or its start
+    const char* expected;  // the start of "file:line:column: error: message"
 };
 
 class CompileErrors : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(CompileErrors, NameTheFileAndLine) {
+TEST_P(CompileErrors, NameTheFileLineAndColumn) {
     EXPECT_EQ(CompileError(GetParam().source).rfind(GetParam().expected, 0), 0u)
         << "got: " << CompileError(GetParam().source);
 }
@@ -173,32 +181,86 @@ TEST_P(CompileErrors, NameTheFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     ContentCompiler, CompileErrors,
     testing::Values(
-        ErrorCase{"gap", "item 1 a enters 9 = ints 9 [1]\nitem 3 c enters 8 = ints 8 [1]", "test.xrb:2: item position 2 is missing"},
-        ErrorCase{"twice", "item 1 a enters 9 = ints 9 [1]\nitem 1 b enters 8 = ints 8 [1]", "test.xrb:2: item position 1 is used twice"},
-        ErrorCase{"id twice", "item 1 a enters 9 = ints 9 [1]\nitem 2 b enters 9 = ints 9 [2]", "test.xrb:2: ID 9 is also entered at test.xrb:1"},
-        ErrorCase{"not entered", "item 1 a enters 9 = sequence {\n ints 9 [1]\n ints 8 [1] }", "test.xrb:3: leaf for ID 8"},
-        ErrorCase{"no leaf", "item 1 a enters 9, 10 = ints 9 [1]", "test.xrb:1: item 'a' enters ID 10 but has no leaf"},
-        ErrorCase{"guard outside", "item 1 a enters 9 = sequence { guard 4 { ints 9 [1] } }", "test.xrb:1: a guard stands only"},
-        ErrorCase{"unknown use", "item 1 a enters 9 = use nothing", "test.xrb:1: 'nothing' is not defined by a let"},
-        ErrorCase{"unused let", "let spare = ints 9 [1]\nitem 1 a enters 9 = ints 9 [1]", "test.xrb:1: 'spare' is never used"},
-        ErrorCase{"cycle", "let loop = sequence { use loop }\nitem 1 a enters 9 = use loop", "test.xrb:1: 'loop' uses itself"},
-        ErrorCase{"shared child", "root enters 9\nlet x = ints 9 [1]\nitem 1 a = sequence { use x }\nitem 2 b = sequence { use x ints 9 [2] }",
-                  "test.xrb:2: this ints is placed as a child in two places"},
-        ErrorCase{"bad id", "item 1 a enters 70000 = ints 9 [1]", "test.xrb:1: ID 70000 is outside 1 to 65535"},
-        ErrorCase{"unknown const", "item 1 a enters PAPER = ints 9 [1]", "test.xrb:1: unknown name 'PAPER'"},
-        ErrorCase{"text in value switch", "item 1 a enters 9 = switch value 1 { case \"x\": ints 9 [1] }", "test.xrb:1: a text case belongs"},
-        ErrorCase{"bad byte", "item 1 a enters 9 = bytes 9 [1B 123]", "test.xrb:1: expected a two-digit hex byte"},
-        ErrorCase{"unterminated", "item 1 a enters 9 = wide 9 \"abc\n", "test.xrb:1: unterminated text"},
+        ErrorCase{"gap", "item 1 a enters 9 = ints 9 [1]\nitem 3 c enters 8 = ints 8 [1]", "test.xrb:2:1: error: item position 2 is missing"},
+        ErrorCase{"twice", "item 1 a enters 9 = ints 9 [1]\nitem 1 b enters 8 = ints 8 [1]", "test.xrb:2:1: error: item position 1 is used twice"},
+        ErrorCase{"id twice", "item 1 a enters 9 = ints 9 [1]\nitem 2 b enters 9 = ints 9 [2]",
+                  "test.xrb:2:1: error: ID 0x0009 is entered twice\ntest.xrb:1:1: note: first entered here"},
+        ErrorCase{"not entered", "item 1 a enters 9 = sequence {\n ints 9 [1]\n ints 8 [1] }", "test.xrb:3:2: error: leaf for ID 0x0008"},
+        ErrorCase{"no leaf", "item 1 a enters 9, 10 = ints 9 [1]", "test.xrb:1:1: error: item 'a' enters ID 0x000A but has no leaf"},
+        ErrorCase{"guard outside", "item 1 a enters 9 = sequence { guard 4 { ints 9 [1] } }", "test.xrb:1:32: error: a guard stands only"},
+        ErrorCase{"unknown use", "item 1 a enters 9 = use nothing", "test.xrb:1:21: error: 'nothing' is not defined by a let"},
+        ErrorCase{"unused let", "let spare = ints 9 [1]\nitem 1 a enters 9 = ints 9 [1]", "test.xrb:1:1: error: 'spare' is never used"},
+        ErrorCase{"cycle", "let loop = sequence { use loop }\nitem 1 a enters 9 = use loop", "test.xrb:1:1: error: 'loop' uses itself"},
+        ErrorCase{"shared child", "root enters 9\nlet x = ints 9 [1]\nitem 1 a = sequence { use x }\nitem 2 b = sequence { use x }",
+                  "test.xrb:2:9: error: this ints is placed as a child in two places"},
+        ErrorCase{"bad id", "item 1 a enters 70000 = ints 9 [1]", "test.xrb:1:17: error: ID 0x11170 is outside 0x0001 to 0xFFFF"},
+        ErrorCase{"unknown const", "item 1 a enters PAPER = ints 9 [1]", "test.xrb:1:17: error: unknown name 'PAPER'"},
+        ErrorCase{"text in value switch", "item 1 a enters 9 = switch value 1 { case \"x\": ints 9 [1] }", "test.xrb:1:43: error: a text case belongs"},
+        ErrorCase{"bad byte", "item 1 a enters 9 = bytes 9 [1B 123]", "test.xrb:1:33: error: expected a two-digit hex byte"},
+        ErrorCase{"unterminated", "item 1 a enters 9 = wide 9 \"abc\n", "test.xrb:1:28: error: missing terminating '\"'"},
         ErrorCase{"too deep",
                   "item 1 a enters 9 = sequence { sequence { sequence { sequence { sequence { sequence { sequence { sequence { sequence { ints 9 [1] } } } } } } } } }",
-                  "test.xrb:1: a path from the root to a leaf passes 11 nodes"},
-        ErrorCase{"row size", "item 1 a enters 9 = ints 9 [1]\ncolour-row B { u16 1 2 zero 4 }", "test.xrb:2: a row of colour table B has 40 bytes"},
-        ErrorCase{"missing row", "item 1 a enters 9 = ints 9 [1]\ncolour-key 4 0 1 2 1 -> 0 0 0 0", "test.xrb:2: colour table A has no row 0"}),
+                  "test.xrb:1:1: error: a path from the root to a leaf passes 11 nodes"},
+        ErrorCase{"row size", "item 1 a enters 9 = ints 9 [1]\ncolour-row B { u16 1 2 zero 4 }", "test.xrb:2:1: error: a row of colour table B has 40 bytes"},
+        ErrorCase{"missing row", "item 1 a enters 9 = ints 9 [1]\ncolour-key 4 0 1 2 1 -> 0 0 0 0", "test.xrb:2:1: error: colour table A has no row 0"}),
     [](const testing::TestParamInfo<ErrorCase>& info) {
         std::string name = info.param.name;
         for (char& c : name) if (c == ' ') c = '_';
         return name;
     });
+
+struct SameImageCase {
+    const char* name;
+    const char* shorthand;
+    const char* written_out;
+};
+
+class SameImage : public testing::TestWithParam<SameImageCase> {};
+
+// Tables, templates and byte runs are shorthand: each compiles to exactly the image of the
+// tree written out.
+TEST_P(SameImage, AsTheTreeWrittenOut) {
+    EXPECT_EQ(xrbc::TablesAsText(Compile(GetParam().shorthand)), xrbc::TablesAsText(Compile(GetParam().written_out)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentCompiler, SameImage,
+    testing::Values(
+        SameImageCase{"table",
+                      "item 1 a enters 9 = table 4, 5 { 4 1|278 : ints 9 [1]  4 2 : ints 9 [2]  6 1|278 : ints 9 [3] }",
+                      "item 1 a enters 9 = switch value 4 {\n"
+                      "    case 4: switch value 5 { case 1, 278: ints 9 [1]  case 2: ints 9 [2] }\n"
+                      "    case 6: switch value 5 { case 1, 278: ints 9 [3] }\n"
+                      "}"},
+        SameImageCase{"template",
+                      "template pair(key, values, command) = guard key { ints 9 values  bytes 10 [1B command] }\n"
+                      "item 1 a enters 9, 10 = guarded 28 { pair(11, [1, 2], 28 70) pair(9, [3, 4], (29, 30)) }",
+                      "item 1 a enters 9, 10 = guarded 28 {\n"
+                      "    guard 11 { ints 9 [1, 2]  bytes 10 [1B 28 70] }\n"
+                      "    guard 9 { ints 9 [3, 4]  bytes 10 [1B 29, 30] }\n"
+                      "}"},
+        SameImageCase{"named and inline colour rows",
+                      "item 1 a enters 9 = ints 9 [1]\ncolour-row B b0 { zero 40 }\ncolour-row C c0 { zero 36 }\n"
+                      "colour-row D d0 { zero 48 }\ncolour-key 4 0 1 2 1 -> { u16 7 zero 46 } b0 c0 d0",
+                      "item 1 a enters 9 = ints 9 [1]\ncolour-row B { zero 40 }\ncolour-row C { zero 36 }\n"
+                      "colour-row D { zero 48 }\ncolour-key 4 0 1 2 1 -> 0 0 0 0\ncolour-row A { u16 7 zero 46 }"},
+        SameImageCase{"byte runs", "item 1 a enters 9 = bytes 9 [15 00 * 5 \"ab\" * 2 42]",
+                      "item 1 a enters 9 = bytes 9 [15 00 00 00 00 00 \"abab\" 42]"}),
+    [](const testing::TestParamInfo<SameImageCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) if (c == ' ') c = '_';
+        return name;
+    });
+
+// Nesting far beyond the limit is reported once, without recursing into it.
+TEST(ContentCompiler, DeepNestingIsAnErrorNotACrash) {
+    constexpr int kLevels = 20000;
+    std::string source = "item 1 a enters 9 = ";
+    for (int i = 0; i < kLevels; ++i) source += "sequence {\n";
+    source += "ints 9 [1]";
+    for (int i = 0; i < kLevels; ++i) source += " }";
+    EXPECT_EQ(CompileError(source), "test.xrb:65:1: error: nodes nested more than 64 deep\n");
+}
 
 TEST(ContentCompiler, PartialSourcesCountGapsAsEmptyItems) {
     const auto image = Compile("item 3 c enters 9 = ints 9 [1]", /*partial=*/true);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/xrbc/source.h"
+#include "tools/xrbc/diagnostics.h"
 
 namespace xrbc {
 
@@ -47,12 +47,5 @@ struct CompiledImage {
 
     int gapItems = 0;  // empty placeholders for missing positions (partial images only)
 };
-
-struct BuildOptions {
-    bool partial = false;  // allow gaps in the item positions
-};
-
-// Lays out the source as an image and checks every invariant; throws CompileError.
-CompiledImage BuildImage(const Source& source, const BuildOptions& options);
 
 }  // namespace xrbc

@@ -24,11 +24,6 @@ void EmitArray(std::ostream& out, const char* type, const char* name, const std:
     out << "\n};\n\n";
 }
 
-template <typename T>
-std::string Table(const char* name, const std::vector<T>& values) {
-    return values.empty() ? "nullptr, 0" : fmt::format("{}, {}", name, values.size());
-}
-
 void EmitNodes(std::ostream& out, const CompiledImage& image) {
     out << fmt::format("constexpr DbNode kNodes[{}] = {{\n", image.nodes.size());
     for (size_t i = 0; i < image.nodes.size(); ++i) {
@@ -42,7 +37,7 @@ void EmitCommandSets(std::ostream& out, const CompiledImage& image) {
     if (image.commandSets.empty()) return;
     out << fmt::format("constexpr CommandSetRow kCommandSets[{}] = {{\n", image.commandSets.size());
     for (const CompiledCommandSet& set : image.commandSets)
-        out << fmt::format("    {{{}, {}, {}}},\n", set.id, set.pieceCount, set.firstPiece);
+        out << fmt::format("    {{.id = {}, .pieceCount = {}, .firstPiece = {}}},\n", set.id, set.pieceCount, set.firstPiece);
     out << "};\n\n";
     EmitArray(out, "uint32_t", "kCommandPieces", image.commandPieces);
 }
@@ -50,12 +45,14 @@ void EmitCommandSets(std::ostream& out, const CompiledImage& image) {
 void EmitColourTables(std::ostream& out, const CompiledImage& image) {
     if (image.colourKeys.empty()) return;
     out << fmt::format("constexpr ColourKeyRecord kColourKeys[{}] = {{\n", image.colourKeys.size() / 9);
+    static constexpr const char* kFields[9] = {"slot4Key", "slot9Key", "slot5Key", "slot8Key", "slot6Key",
+                                               "rowA",     "rowB",     "rowC",     "rowD"};
     for (size_t i = 0; i < image.colourKeys.size(); i += 9) {
         out << "    {";
         for (size_t k = 0; k < 9; ++k) {
             const int16_t field = image.colourKeys[i + k];
-            out << (k < 5 ? fmt::format("{}", field) : fmt::format("{}", static_cast<uint16_t>(field)));
-            out << (k < 8 ? ", " : "");
+            const std::string value = k < 5 ? fmt::format("{}", field) : fmt::format("{}", static_cast<uint16_t>(field));
+            out << fmt::format(".{} = {}{}", kFields[k], value, k < 8 ? ", " : "");
         }
         out << "},\n";
     }
@@ -71,8 +68,47 @@ bool StrictlyAscending(const std::vector<uint16_t>& ids) {
 
 std::string ColourTable(const CompiledImage& image, int table) {
     const char* names[4] = {"kColourRowsA", "kColourRowsB", "kColourRowsC", "kColourRowsD"};
-    if (image.colourRows[table].empty()) return "{nullptr, 0}";
-    return fmt::format("{{{}, {}}}", names[table], image.colourRowCounts[table]);
+    if (image.colourKeys.empty() || image.colourRows[table].empty()) return "{.rows = nullptr, .rowCount = 0}";
+    return fmt::format("{{.rows = {}, .rowCount = {}}}", names[table], image.colourRowCounts[table]);
+}
+
+// A table's pointer: its array, or null when it is empty and was not written.
+template <typename T>
+const char* Pointer(const char* name, const std::vector<T>& values) {
+    return values.empty() ? "nullptr" : name;
+}
+
+// The side tables of the composite queries, every field named.
+void EmitSideTables(std::ostream& out, const CompiledImage& image) {
+    out << "constexpr SideTables kSideTables = {\n"
+        << fmt::format("    .lists = {{.types = {}, .counts = {}, .starts = {}, .typeCount = {},\n"
+                       "              .values = {}, .attributes = {}, .poolCount = {}}},\n",
+                       Pointer("kListTypes", image.listTypes), Pointer("kListCounts", image.listCounts),
+                       Pointer("kListStarts", image.listStarts), image.listTypes.size(), Pointer("kListValues", image.listValues),
+                       Pointer("kListAttributes", image.listAttributes), image.listValues.size())
+        << fmt::format("    .commands = {{.sets = {}, .setCount = {}, .pieceNodes = {}, .pieceCount = {}}},\n",
+                       Pointer("kCommandSets", image.commandSets), image.commandSets.size(),
+                       Pointer("kCommandPieces", image.commandPieces), image.commandPieces.size())
+        << fmt::format("    .colours = {{.keys = {}, .keyCount = {},\n                .a = {}, .b = {}, .c = {}, .d = {}}},\n",
+                       Pointer("kColourKeys", image.colourKeys), image.colourKeys.size() / 9, ColourTable(image, 0),
+                       ColourTable(image, 1), ColourTable(image, 2), ColourTable(image, 3))
+        << "};\n\n";
+}
+
+// The image with every field named, so that the C++ compiler rejects a field in the wrong place.
+void EmitImage(std::ostream& out, const CompiledImage& image) {
+    out << "constexpr DatabaseImage kImage = {\n"
+        << fmt::format("    .nodes = {}, .nodeCount = {},\n", Pointer("kNodes", image.nodes), image.nodes.size())
+        << fmt::format("    .ids = {}, .idNodes = {}, .idCount = {},\n", Pointer("kIds", image.ids),
+                       Pointer("kIdNodes", image.idNodes), image.ids.size())
+        << fmt::format("    .textPool = {}, .textPoolSize = {},\n", Pointer("kTextPool", image.textPool), image.textPool.size())
+        << fmt::format("    .matchTextPool = {}, .matchTextPoolSize = {},\n", Pointer("kMatchTextPool", image.matchTextPool),
+                       image.matchTextPool.size())
+        << fmt::format("    .int16Pool = {}, .int16Count = {},\n", Pointer("kInt16Pool", image.int16Pool), image.int16Pool.size())
+        << fmt::format("    .int32Pool = {}, .int32Count = {},\n", Pointer("kInt32Pool", image.int32Pool), image.int32Pool.size())
+        << "    .sideTables = &kSideTables,\n"
+        << fmt::format("    .idsAscending = {},\n", StrictlyAscending(image.ids))
+        << "};\n\n";
 }
 
 }  // namespace
@@ -121,11 +157,48 @@ std::string NodeMapAsJson(const CompiledImage& image) {
     nlohmann::json nodes = nlohmann::json::array();
     for (size_t i = 0; i < image.nodes.size(); ++i) {
         const SourcePos& origin = image.nodeOrigins[i];
-        nodes.push_back({{"note", image.nodes[i].note}, {"file", origin.file}, {"line", origin.line}});
+        nodes.push_back({{"note", image.nodes[i].note}, {"file", origin.file}, {"line", origin.line}, {"column", origin.column}});
     }
     nlohmann::json items = nlohmann::json::array();
     for (size_t i = 0; i < image.ids.size(); ++i) items.push_back({{"id", image.ids[i]}, {"node", image.idNodes[i]}});
     return nlohmann::json{{"nodes", nodes}, {"items", items}}.dump(1) + "\n";
+}
+
+namespace {
+
+template <typename T>
+void DumpTable(std::string& text, const char* name, const std::vector<T>& values) {
+    text += fmt::format("{} {}\n", name, values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        text += fmt::format("{}{}", static_cast<int64_t>(values[i]), (i % 16 == 15 || i + 1 == values.size()) ? "\n" : " ");
+}
+
+}  // namespace
+
+std::string TablesAsText(const CompiledImage& image) {
+    std::string text = fmt::format("nodes {}\n", image.nodes.size());
+    for (const CompiledNode& node : image.nodes) text += fmt::format("{:08X} {:08X}\n", node.a, node.b);
+    DumpTable(text, "ids", image.ids);
+    DumpTable(text, "idNodes", image.idNodes);
+    DumpTable(text, "textPool", image.textPool);
+    DumpTable(text, "matchTextPool", image.matchTextPool);
+    DumpTable(text, "int16Pool", image.int16Pool);
+    DumpTable(text, "int32Pool", image.int32Pool);
+    DumpTable(text, "listTypes", image.listTypes);
+    DumpTable(text, "listCounts", image.listCounts);
+    DumpTable(text, "listStarts", image.listStarts);
+    DumpTable(text, "listValues", image.listValues);
+    DumpTable(text, "listAttributes", image.listAttributes);
+    text += fmt::format("commandSets {}\n", image.commandSets.size());
+    for (const CompiledCommandSet& set : image.commandSets)
+        text += fmt::format("{} {} {}\n", set.id, set.pieceCount, set.firstPiece);
+    DumpTable(text, "commandPieces", image.commandPieces);
+    DumpTable(text, "colourKeys", image.colourKeys);
+    for (int table = 0; table < 4; ++table) {
+        text += fmt::format("colourRows{} rows {}\n", static_cast<char>('A' + table), image.colourRowCounts[table]);
+        DumpTable(text, "bytes", image.colourRows[table]);
+    }
+    return text;
 }
 
 void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::vector<std::string>& sources) {
@@ -148,29 +221,9 @@ void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::v
     EmitCommandSets(out, image);
     EmitColourTables(out, image);
 
-    const bool hasLists = !image.listTypes.empty();
-    out << "constexpr SideTables kSideTables = {\n"
-        << (hasLists ? fmt::format("    {{kListTypes, kListCounts, kListStarts, {}, kListValues, kListAttributes, {}}},\n",
-                                   image.listTypes.size(), image.listValues.size())
-                     : std::string("    {nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0},\n"))
-        << (image.commandSets.empty() ? std::string("    {nullptr, 0, nullptr, 0},\n")
-                                      : fmt::format("    {{kCommandSets, {}, kCommandPieces, {}}},\n",
-                                                    image.commandSets.size(), image.commandPieces.size()))
-        << (image.colourKeys.empty() ? std::string("    {nullptr, 0, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},\n")
-                                     : fmt::format("    {{kColourKeys, {}, {}, {}, {}, {}}},\n", image.colourKeys.size() / 9,
-                                                   ColourTable(image, 0), ColourTable(image, 1), ColourTable(image, 2),
-                                                   ColourTable(image, 3)))
-        << "};\n\n";
-    out << "constexpr DatabaseImage kImage = {\n"
-        << fmt::format("    {},\n", Table("kNodes", image.nodes))
-        << fmt::format("    {}, {},\n", image.ids.empty() ? "nullptr" : "kIds", image.ids.empty() ? "nullptr, 0" : fmt::format("kIdNodes, {}", image.ids.size()))
-        << fmt::format("    {},\n", Table("kTextPool", image.textPool))
-        << fmt::format("    {},\n", Table("kMatchTextPool", image.matchTextPool))
-        << fmt::format("    {},\n", Table("kInt16Pool", image.int16Pool))
-        << fmt::format("    {},\n", Table("kInt32Pool", image.int32Pool))
-        << "    &kSideTables,\n"
-        << fmt::format("    {},\n", StrictlyAscending(image.ids))
-        << "};\n\n}  // namespace\n\nconst DatabaseImage& LibraryImage() { return kImage; }\n\n}  // namespace xrb\n";
+    EmitSideTables(out, image);
+    EmitImage(out, image);
+    out << "}  // namespace\n\nconst DatabaseImage& LibraryImage() { return kImage; }\n\n}  // namespace xrb\n";
 }
 
 }  // namespace xrbc

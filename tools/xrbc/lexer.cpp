@@ -1,10 +1,15 @@
 #include "tools/xrbc/lexer.h"
 
+#include <fmt/format.h>
+
 #include <cctype>
+#include <string_view>
 
 namespace xrbc {
 
 namespace {
+
+constexpr size_t kShownTextLength = 24;
 
 bool IsWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
@@ -17,25 +22,55 @@ int HexDigit(char c) {
     return -1;
 }
 
+std::string Printable(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            shown += fmt::format("\\{}", c);
+        } else if (std::isprint(static_cast<unsigned char>(c))) {
+            shown += c;
+        } else {
+            shown += fmt::format("\\x{:02X}", static_cast<unsigned char>(c));
+        }
+    }
+    return shown;
+}
+
 class Lexer {
 public:
-    Lexer(const std::string& fileName, const std::string& text) : text_(text) { pos_.file = fileName; pos_.line = 1; }
+    Lexer(const std::string& fileName, const std::string& text, Diagnostics& diagnostics)
+        : text_(text), diagnostics_(diagnostics) {
+        file_ = fileName;
+    }
 
     std::vector<Token> Run() {
         std::vector<Token> tokens;
-        while (SkipSpaceAndComments()) tokens.push_back(Next());
-        tokens.push_back(Token{Token::Kind::End, "", pos_});
+        int tokenLine = 0;
+        int indent = 0;
+        while (SkipSpaceAndComments()) {
+            Token token;
+            if (!Next(token)) continue;
+            if (token.pos.line != tokenLine) indent = token.pos.column;
+            tokenLine = token.pos.line;
+            token.indent = indent;
+            tokens.push_back(std::move(token));
+        }
+        Token end{Token::Kind::End, "", Here(), Here()};
+        tokens.push_back(end);
         return tokens;
     }
 
 private:
+    SourcePos Here() const { return SourcePos{file_, line_, static_cast<int>(at_ - lineStart_) + 1}; }
+
     bool SkipSpaceAndComments() {
         while (at_ < text_.size()) {
             const char c = text_[at_];
             if (c == '\n') {
-                ++pos_.line;
                 ++at_;
-            } else if (std::isspace(static_cast<unsigned char>(c))) {
+                ++line_;
+                lineStart_ = at_;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
                 ++at_;
             } else if (c == '#') {
                 while (at_ < text_.size() && text_[at_] != '\n') ++at_;
@@ -46,66 +81,102 @@ private:
         return false;
     }
 
-    Token Next() {
+    // Reads one token; false (after reporting) for a character that starts none.
+    bool Next(Token& token) {
+        token.pos = Here();
         const char c = text_[at_];
         if (text_.compare(at_, 2, "->") == 0 || text_.compare(at_, 2, "..") == 0) {
-            Token token{Token::Kind::Punct, text_.substr(at_, 2), pos_};
+            token.kind = Token::Kind::Punct;
+            token.text = text_.substr(at_, 2);
             at_ += 2;
-            return token;
-        }
-        if (c == '"') return QuotedText();
-        if (IsWordChar(c)) {
+        } else if (c == '"') {
+            QuotedText(token);
+        } else if (IsWordChar(c)) {
             const size_t start = at_;
             while (at_ < text_.size() && IsWordChar(text_[at_])) ++at_;
-            return Token{Token::Kind::Word, text_.substr(start, at_ - start), pos_};
-        }
-        if (std::string("{}[],:=").find(c) != std::string::npos) {
+            token.kind = Token::Kind::Word;
+            token.text = text_.substr(start, at_ - start);
+        } else if (std::string_view("{}[](),:=*|").find(c) != std::string_view::npos) {
+            token.kind = Token::Kind::Punct;
+            token.text = std::string(1, c);
             ++at_;
-            return Token{Token::Kind::Punct, std::string(1, c), pos_};
+        } else {
+            diagnostics_.Error(token.pos, fmt::format("unexpected character '{}'", Printable(std::string(1, c))));
+            ++at_;
+            return false;
         }
-        throw CompileError(pos_, std::string("unexpected character '") + c + "'");
+        token.end = Here();
+        return true;
     }
 
-    Token QuotedText() {
-        Token token{Token::Kind::Text, "", pos_};
+    void QuotedText(Token& token) {
+        token.kind = Token::Kind::Text;
         ++at_;
         while (true) {
-            if (at_ >= text_.size() || text_[at_] == '\n') throw CompileError(token.pos, "unterminated text");
+            if (at_ >= text_.size() || text_[at_] == '\n') {
+                diagnostics_.Error(token.pos, "missing terminating '\"' character");
+                return;
+            }
             const char c = text_[at_++];
-            if (c == '"') return token;
-            token.text.push_back(c == '\\' ? Escape() : c);
+            if (c == '"') return;
+            if (c == '\\') {
+                Escape(token.text);
+            } else {
+                token.text.push_back(c);
+            }
         }
     }
 
-    char Escape() {
-        if (at_ >= text_.size()) throw CompileError(pos_, "unterminated escape");
-        const char c = text_[at_++];
+    void Escape(std::string& text) {
+        const SourcePos pos{file_, line_, static_cast<int>(at_ - lineStart_)};
+        const char c = at_ < text_.size() ? text_[at_] : '\n';
+        if (c == '\n') return;  // the unterminated text is reported by the caller
+        ++at_;
         switch (c) {
-            case 'n': return '\n';
-            case 'e': return '\x1B';
-            case '\\': return '\\';
-            case '"': return '"';
+            case 'n': text.push_back('\n'); return;
+            case 'e': text.push_back('\x1B'); return;
+            case '\\': text.push_back('\\'); return;
+            case '"': text.push_back('"'); return;
             case 'x': {
                 const int high = at_ < text_.size() ? HexDigit(text_[at_]) : -1;
                 const int low = at_ + 1 < text_.size() ? HexDigit(text_[at_ + 1]) : -1;
-                if (high < 0 || low < 0) throw CompileError(pos_, "\\x needs two hex digits");
+                if (high < 0 || low < 0) {
+                    diagnostics_.Error(pos, "\\x needs two hex digits");
+                    return;
+                }
                 at_ += 2;
-                return static_cast<char>(high * 16 + low);
+                text.push_back(static_cast<char>(high * 16 + low));
+                return;
             }
             default:
-                throw CompileError(pos_, std::string("unknown escape \\") + c);
+                diagnostics_.Error(pos, fmt::format("unknown escape sequence '\\{}'", Printable(std::string(1, c))));
         }
     }
 
     const std::string& text_;
+    Diagnostics& diagnostics_;
+    std::string file_;
     size_t at_ = 0;
-    SourcePos pos_;
+    size_t lineStart_ = 0;
+    int line_ = 1;
 };
 
 }  // namespace
 
-std::vector<Token> Tokenize(const std::string& fileName, const std::string& text) {
-    return Lexer(fileName, text).Run();
+std::string Describe(const Token& token) {
+    switch (token.kind) {
+        case Token::Kind::End: return "end of file";
+        case Token::Kind::Text: {
+            const bool longText = token.text.size() > kShownTextLength;
+            return fmt::format("text \"{}{}\"", Printable(std::string_view(token.text).substr(0, kShownTextLength)),
+                               longText ? "..." : "");
+        }
+        default: return fmt::format("'{}'", token.text);
+    }
+}
+
+std::vector<Token> Tokenize(const std::string& fileName, const std::string& text, Diagnostics& diagnostics) {
+    return Lexer(fileName, text, diagnostics).Run();
 }
 
 }  // namespace xrbc

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/xrbc/source.h"
+#include "tools/xrbc/diagnostics.h"
 
 namespace xrbc {
 
@@ -12,17 +12,24 @@ struct Token {
     enum class Kind {
         Word,     // a run of letters, digits, '_' and '-': a name, a number or a hex byte
         Text,     // a quoted text, escapes resolved
-        Punct,    // one of { } [ ] , : = and the two-character "->" and ".."
+        Punct,    // one of { } [ ] ( ) , : = * | and the two-character "->" and ".."
         End,
     };
     Kind kind = Kind::End;
     std::string text;
-    SourcePos pos;
+    SourcePos pos;  // the first character
+    SourcePos end;  // just after the last character: where a missing token belongs
+    int indent = 0;  // the column of the first token on its line
 
     bool Is(const char* punct) const { return kind == Kind::Punct && text == punct; }
     bool IsWord(const char* word) const { return kind == Kind::Word && text == word; }
 };
 
-std::vector<Token> Tokenize(const std::string& fileName, const std::string& text);
+// The token as a message shows it: a word or punctuation in quotes, a text shortened and with
+// its unprintable bytes escaped.
+std::string Describe(const Token& token);
+
+// Reports malformed characters, texts and escapes and goes on after each.
+std::vector<Token> Tokenize(const std::string& fileName, const std::string& text, Diagnostics& diagnostics);
 
 }  // namespace xrbc

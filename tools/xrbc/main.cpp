@@ -8,9 +8,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "tools/xrbc/compiled_image.h"
+#include "include/xrb/version.h"
+#include "tools/xrbc/compiler.h"
 #include "tools/xrbc/emit.h"
-#include "tools/xrbc/parser.h"
 
 namespace {
 
@@ -30,42 +30,64 @@ void WriteIfChanged(const std::string& path, const std::string& text) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string WarningHelp() {
+    std::string help = "Warnings: -W<name> turns one on, -Wno-<name> off, -Werror makes them errors. All are on by default:";
+    for (const xrbc::WarningInfo& info : xrbc::AllWarnings()) help += std::string("\n  ") + info.name + ": " + info.help;
+    return help;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Compiles database content source into a library's constant DatabaseImage."};
+    app.set_version_flag("--version", std::string("xrbc ") + XRB_VERSION_FULL_TEXT);
+    app.footer(WarningHelp());
     std::vector<std::string> sources;
     std::string imageName = "image";
     std::string output;
     std::string figuresJson;
     std::string nodeMap;
+    std::string tables;
+    std::vector<std::string> warningOptions;
     xrbc::BuildOptions options;
     app.add_option("sources", sources, "Content source files, in order")->required()->check(CLI::ExistingFile);
     app.add_option("--name", imageName, "Name of the image in the figures line");
     app.add_option("-o,--output", output, "Write the image as C++ source to this file");
     app.add_option("--figures-json", figuresJson, "Write the image's figures as JSON to this file");
     app.add_option("--node-map", nodeMap, "Write each node's source position and each ID's start node as JSON");
+    app.add_option("--tables", tables, "Write every table of the image as plain text, without notes, to this file");
+    app.add_option("-W", warningOptions, "A warning option: <name>, no-<name> or error (see below)")
+        ->allow_extra_args(false);
     app.add_flag("--partial", options.partial,
                  "Check files that are not a whole image: item positions may have gaps "
                  "(each gap counts as one empty item in the figures)");
     CLI11_PARSE(app, argc, argv);
 
+    xrbc::Diagnostics diagnostics(std::cerr);
+    for (const std::string& option : warningOptions) {
+        if (!diagnostics.Configure(option)) {
+            std::cerr << "xrbc: error: unknown warning option '-W" << option << "'\n";
+            return 2;
+        }
+    }
     try {
-        xrbc::Parser parser;
-        for (const std::string& path : sources) parser.Parse(path, ReadFile(path));
-        const xrbc::CompiledImage image = xrbc::BuildImage(parser.Finish(), options);
-        const xrbc::Figures figures = xrbc::MeasureFigures(image);
+        std::vector<xrbc::InputFile> files;
+        for (const std::string& path : sources) files.push_back({path, ReadFile(path)});
+        const auto image = xrbc::Compile(files, options, diagnostics);
+        if (!image) return 1;
+        const xrbc::Figures figures = xrbc::MeasureFigures(*image);
         std::cout << xrbc::DescribeFigures(imageName, figures) << '\n';
-        if (image.gapItems > 0) std::cout << "  (" << image.gapItems << " missing positions counted as empty items)\n";
+        if (image->gapItems > 0) std::cout << "  (" << image->gapItems << " missing positions counted as empty items)\n";
         if (!output.empty()) {
             std::ostringstream text;
-            xrbc::EmitImageSource(text, image, sources);
+            xrbc::EmitImageSource(text, *image, sources);
             WriteIfChanged(output, text.str());
         }
         if (!figuresJson.empty()) WriteIfChanged(figuresJson, xrbc::FiguresAsJson(figures));
-        if (!nodeMap.empty()) WriteIfChanged(nodeMap, xrbc::NodeMapAsJson(image));
+        if (!nodeMap.empty()) WriteIfChanged(nodeMap, xrbc::NodeMapAsJson(*image));
+        if (!tables.empty()) WriteIfChanged(tables, xrbc::TablesAsText(*image));
     } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
+        std::cerr << "xrbc: error: " << error.what() << '\n';
         return 1;
     }
     return 0;

@@ -1,5 +1,8 @@
 #include "tools/xrbc/parser.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -12,7 +15,16 @@ namespace {
 
 const std::set<std::string> kStatementWords = {"const",      "item",        "let",
                                                "root",       "list-type",   "command-set",
-                                               "colour-key", "colour-row"};
+                                               "colour-key", "colour-row",  "template"};
+
+// Words that begin a node or a case: a list that meets one has lost its closing bracket.
+const std::set<std::string> kNodeWords = {"bytes", "wide",   "ints", "computed", "sequence", "guarded",
+                                          "guard", "switch", "use",  "case",     "default",  "table"};
+
+// A bound on the tokens that template expansions add, against a template that expands itself.
+constexpr size_t kMaxExpandedTokens = size_t{1} << 20;
+
+const std::vector<std::string> kSwitchKinds = {"value", "string", "printer-data", "system", "masked"};
 
 // The computed values by the names the content writes.
 const std::map<std::string, uint16_t> kSelectors = [] {
@@ -24,105 +36,232 @@ const std::map<std::string, uint16_t> kSelectors = [] {
 constexpr int64_t kInt32Min = -2147483648LL;
 constexpr int64_t kUint32Max = 4294967295LL;
 
+// A syntax error, already reported: the parser resumes at the next statement.
+struct ParseFailure {};
+
+struct Template {
+    std::vector<std::string> parameters;
+    std::vector<Token> body;
+    SourcePos pos;
+};
+
+// One row of a table: a set of values per key column, and the node the row selects.
+struct TableRow {
+    std::vector<std::vector<int64_t>> keys;
+    NodePtr node;
+    SourcePos pos;
+};
+
+bool IsAfter(const SourcePos& a, const SourcePos& b) {
+    return a.file == b.file && (a.line > b.line || (a.line == b.line && a.column > b.column));
+}
+
 bool IsHexByte(const std::string& word) {
     return word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
            std::isxdigit(static_cast<unsigned char>(word[1]));
 }
 
-// A number as written, if the word is one: decimal with an optional sign, or 0x hexadecimal.
-bool ParseLiteral(const std::string& word, int64_t* value) {
-    size_t at = 0;
-    const bool negative = !word.empty() && word[0] == '-';
-    if (negative) at = 1;
+enum class Literal { NotANumber, Number, Malformed, TooLarge };
+
+// A number as written: decimal with an optional sign, or 0x hexadecimal. Words that start with a
+// letter are names, not numbers.
+Literal ParseLiteral(const std::string& word, int64_t* value) {
+    if (std::isalpha(static_cast<unsigned char>(word[0]))) return Literal::NotANumber;
+    const bool negative = word[0] == '-';
+    size_t at = negative ? 1 : 0;
     int base = 10;
     if (word.compare(at, 2, "0x") == 0 || word.compare(at, 2, "0X") == 0) {
         base = 16;
         at += 2;
     }
-    if (at >= word.size()) return false;
+    if (at >= word.size()) return Literal::Malformed;
     int64_t result = 0;
+    bool tooLarge = false;
     for (; at < word.size(); ++at) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(word[at])));
+        const int c = std::tolower(static_cast<unsigned char>(word[at]));
         int digit = -1;
         if (c >= '0' && c <= '9') digit = c - '0';
         if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        if (digit < 0 || digit >= base) return false;
-        result = result * base + digit;
-        if (result > kUint32Max) return false;
+        if (digit < 0 || digit >= base) return Literal::Malformed;
+        if (!tooLarge) result = result * base + digit;
+        tooLarge = tooLarge || result > kUint32Max;
     }
     *value = negative ? -result : result;
-    return true;
+    return tooLarge || *value < kInt32Min ? Literal::TooLarge : Literal::Number;
 }
 
 // Numbers are 32-bit words: a value above the signed range stands for its 32-bit pattern.
 int64_t AsInt32(int64_t value) { return value > 0x7FFFFFFFLL ? value - (kUint32Max + 1) : value; }
 
+template <typename Map>
+std::vector<std::string> KeysOf(const Map& map) {
+    std::vector<std::string> keys;
+    for (const auto& entry : map) keys.push_back(entry.first);
+    return keys;
+}
+
+std::string DidYouMean(const std::string& name, const std::vector<std::string>& candidates) {
+    const auto closest = ClosestName(name, candidates);
+    return closest ? fmt::format("; did you mean '{}'?", *closest) : "";
+}
+
 class FileParser {
 public:
-    FileParser(std::vector<Token> tokens, Source& source, std::map<std::string, int64_t>& consts,
-               std::map<std::string, SourcePos>& itemNames)
-        : tokens_(std::move(tokens)), source_(source), consts_(consts), itemNames_(itemNames) {}
+    FileParser(std::vector<Token> tokens, Source& source, std::map<std::string, SourcePos>& itemNames,
+               Diagnostics& diagnostics)
+        : fileTokens_(std::move(tokens)), source_(source), itemNames_(itemNames), diagnostics_(diagnostics) {
+        inputs_.push_back(Input{&fileTokens_, 0});
+    }
 
     void Run() {
-        while (Peek().kind != Token::Kind::End) Statement();
+        while (Peek().kind != Token::Kind::End) {
+            try {
+                Statement();
+            } catch (const ParseFailure&) {
+                while (Peek().kind != Token::Kind::End && !IsStatementWord(Peek())) Take();
+            }
+        }
     }
 
 private:
-    const Token& Peek() const { return tokens_[at_]; }
-    const Token& Take() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
+    // ---- tokens -----------------------------------------------------------------------------
 
-    [[noreturn]] void Fail(const Token& token, const std::string& message) const {
-        throw CompileError(token.pos, message);
+    // The tokens are read from a stack of inputs: the file's tokens, and above them the tokens of
+    // the template expansions being read. An expansion is dropped once read; the file's tokens
+    // end with an End token, which is never passed.
+    struct Input {
+        const std::vector<Token>* tokens;
+        size_t at;
+    };
+
+    const Token& Peek() const { return (*inputs_.back().tokens)[inputs_.back().at]; }
+
+    const Token& Take() {
+        Input& input = inputs_.back();
+        const Token& token = (*input.tokens)[input.at];
+        if (token.kind != Token::Kind::End) ++input.at;
+        while (inputs_.size() > 1 && inputs_.back().at == inputs_.back().tokens->size()) inputs_.pop_back();
+        previous_ = &token;
+        return token;
+    }
+
+    const SourcePos& PreviousEnd() const { return previous_ != nullptr ? previous_->end : Peek().pos; }
+
+    static bool IsStatementWord(const Token& token) {
+        return token.kind == Token::Kind::Word && kStatementWords.count(token.text) > 0;
+    }
+    static bool IsReserved(const Token& token) {
+        return IsStatementWord(token) || (token.kind == Token::Kind::Word && kNodeWords.count(token.text) > 0);
+    }
+    // A token that cannot continue a list or a block: the list or block was not closed.
+    static bool EndsBlock(const Token& token) { return token.kind == Token::Kind::End || IsStatementWord(token); }
+
+    void Report(const SourcePos& pos, const std::string& message) { diagnostics_.Error(pos, message); }
+
+    [[noreturn]] void Fail(const SourcePos& pos, const std::string& message) {
+        diagnostics_.Error(pos, message);
+        throw ParseFailure{};
+    }
+
+    // The block or list opened by `open` has lost its closing `close`.
+    [[noreturn]] void FailUnclosed(const Token& open, const char* close) {
+        diagnostics_.Error(PreviousEnd(), fmt::format("expected '{}'", close));
+        diagnostics_.Note(open.pos, fmt::format("to match this '{}'", open.text));
+        if (misindented_ != nullptr && IsAfter(misindented_->pos, open.pos))
+            diagnostics_.Note(misindented_->pos, "perhaps this '{' is the one left open: the '}' taken as its end "
+                                                 "is indented differently");
+        throw ParseFailure{};
+    }
+
+    // Takes the '}' of the block `open` if it is next. A '}' that starts a line indented unlike
+    // the line of its '{' hints where a '}' went missing, should the block stay open.
+    bool TakeClose(const Token& open) {
+        if (!Peek().Is("}")) return false;
+        const Token& close = Take();
+        const bool startsLine = close.indent == close.pos.column;
+        if (misindented_ == nullptr && startsLine && close.pos.line != open.pos.line && open.indent != close.pos.column)
+            misindented_ = &open;
+        return true;
     }
 
     void Expect(const char* punct) {
-        const Token& token = Take();
-        if (!token.Is(punct)) Fail(token, std::string("expected '") + punct + "', found '" + token.text + "'");
+        if (Peek().Is(punct)) {
+            Take();
+            return;
+        }
+        if (EndsBlock(Peek()) || Peek().pos.line != PreviousEnd().line)
+            Fail(PreviousEnd(), fmt::format("expected '{}'", punct));
+        Fail(Peek().pos, fmt::format("expected '{}', found {}", punct, Describe(Peek())));
+    }
+
+    const Token& ExpectOpen(const char* punct) {
+        Expect(punct);
+        return *previous_;
     }
 
     void ExpectWord(const char* word) {
-        const Token& token = Take();
-        if (!token.IsWord(word)) Fail(token, std::string("expected '") + word + "', found '" + token.text + "'");
+        if (!Peek().IsWord(word)) Fail(Peek().pos, fmt::format("expected '{}', found {}", word, Describe(Peek())));
+        Take();
     }
 
     bool TakeIf(const char* punct) {
         if (!Peek().Is(punct)) return false;
-        ++at_;
+        Take();
         return true;
     }
 
+    // ---- names and numbers ------------------------------------------------------------------
+
     std::string Name() {
-        const Token& token = Take();
-        if (token.kind != Token::Kind::Word || !std::isalpha(static_cast<unsigned char>(token.text[0])))
-            Fail(token, "expected a name, found '" + token.text + "'");
-        if (kStatementWords.count(token.text)) Fail(token, "'" + token.text + "' is a reserved word");
-        return token.text;
-    }
-
-    // A number or the name of a const, as a 32-bit word (see AsInt32).
-    int64_t Number() {
-        const Token& token = Take();
-        if (token.kind != Token::Kind::Word) Fail(token, "expected a number, found '" + token.text + "'");
-        int64_t value = 0;
-        if (ParseLiteral(token.text, &value)) {
-            if (value < kInt32Min) Fail(token, "number out of 32-bit range");
-            return AsInt32(value);
-        }
-        const auto found = consts_.find(token.text);
-        if (found == consts_.end()) Fail(token, "unknown name '" + token.text + "'");
-        return found->second;
-    }
-
-    int64_t NumberIn(int64_t low, int64_t high, const char* what) {
         const Token& token = Peek();
-        const int64_t value = Number();
-        if (value < low || value > high)
-            Fail(token, std::string(what) + " " + std::to_string(value) + " is outside " +
-                            std::to_string(low) + " to " + std::to_string(high));
-        return value;
+        if (token.kind != Token::Kind::Word || !std::isalpha(static_cast<unsigned char>(token.text[0])))
+            Fail(token.pos, fmt::format("expected a name, found {}", Describe(token)));
+        if (IsReserved(token)) Fail(token.pos, fmt::format("'{}' is a reserved word", token.text));
+        return Take().text;
     }
 
-    uint32_t Id() { return static_cast<uint32_t>(NumberIn(1, 0xFFFF, "ID")); }
+    // A number or the name of a const, as a 32-bit word (see AsInt32). A bad number is reported
+    // and read as 0, so that parsing goes on.
+    int64_t Number() {
+        const Token& token = Peek();
+        if (token.kind != Token::Kind::Word || IsReserved(token))
+            Fail(token.pos, fmt::format("expected a number, found {}", Describe(token)));
+        Take();
+        numberReported_ = true;  // until the number proves good
+        int64_t value = 0;
+        switch (ParseLiteral(token.text, &value)) {
+            case Literal::Number: numberReported_ = false; return AsInt32(value);
+            case Literal::Malformed:
+                Report(token.pos, fmt::format("'{}' is not a number", token.text));
+                return 0;
+            case Literal::TooLarge:
+                Report(token.pos, fmt::format("number {} does not fit in 32 bits (-2147483648 to 4294967295)", token.text));
+                return 0;
+            case Literal::NotANumber: break;
+        }
+        const auto found = source_.consts.find(token.text);
+        if (found == source_.consts.end()) {
+            Report(token.pos, fmt::format("unknown name '{}'{}", token.text, DidYouMean(token.text, KeysOf(source_.consts))));
+            return 0;
+        }
+        found->second.used = true;
+        numberReported_ = false;
+        return found->second.value;
+    }
+
+    enum class Shown { Decimal, Hex };
+
+    // A number for a field of the given range; one outside it is reported with the range.
+    int64_t NumberIn(int64_t low, int64_t high, const char* what, Shown shown = Shown::Decimal) {
+        const SourcePos pos = Peek().pos;
+        const int64_t value = Number();
+        if (numberReported_ || (value >= low && value <= high)) return value;
+        auto text = [shown](int64_t v) { return shown == Shown::Hex ? IdText(static_cast<uint32_t>(v)) : std::to_string(v); };
+        Report(pos, fmt::format("{} {} is outside {} to {}", what, text(value), text(low), text(high)));
+        return low;
+    }
+
+    uint32_t Id() { return static_cast<uint32_t>(NumberIn(1, 0xFFFF, "ID", Shown::Hex)); }
     int64_t Unsigned16(const char* what) { return NumberIn(0, 0xFFFF, what); }
 
     std::vector<uint32_t> IdList() {
@@ -131,7 +270,10 @@ private:
         return ids;
     }
 
+    // ---- statements -------------------------------------------------------------------------
+
     void Statement() {
+        misindented_ = nullptr;
         const Token& token = Take();
         if (token.IsWord("const")) return Const();
         if (token.IsWord("item")) return ItemStatement(token.pos);
@@ -141,30 +283,41 @@ private:
         if (token.IsWord("command-set")) return CommandSetStatement(token.pos);
         if (token.IsWord("colour-key")) return ColourKeyStatement(token.pos);
         if (token.IsWord("colour-row")) return ColourRowStatement(token.pos);
-        Fail(token, "expected a statement, found '" + token.text + "'");
+        if (token.IsWord("template")) return TemplateStatement();
+        std::string hint;
+        if (token.kind == Token::Kind::Word)
+            hint = DidYouMean(token.text, std::vector<std::string>(kStatementWords.begin(), kStatementWords.end()));
+        Fail(token.pos, fmt::format("expected a statement, found {}{}", Describe(token), hint));
+    }
+
+    // Reports a name that is already taken; true if the name is new.
+    bool CheckNewName(const SourcePos& pos, const std::string& name) {
+        const SourcePos* first = nullptr;
+        if (const auto item = itemNames_.find(name); item != itemNames_.end()) first = &item->second;
+        if (const auto let = source_.lets.find(name); let != source_.lets.end()) first = &let->second.pos;
+        if (const auto constant = source_.consts.find(name); constant != source_.consts.end()) first = &constant->second.pos;
+        if (const auto known = templates_.find(name); known != templates_.end()) first = &known->second.pos;
+        if (first == nullptr) return true;
+        Report(pos, fmt::format("redefinition of '{}'", name));
+        diagnostics_.Note(*first, "first defined here");
+        return false;
     }
 
     void Const() {
-        const Token& nameToken = Peek();
+        const SourcePos pos = Peek().pos;
         const std::string name = Name();
         Expect("=");
         const int64_t value = Number();
-        if (!consts_.emplace(name, value).second) Fail(nameToken, "'" + name + "' is defined twice");
-    }
-
-    void CheckNewName(const Token& token, const std::string& name) {
-        if (itemNames_.count(name) || source_.lets.count(name) || consts_.count(name))
-            Fail(token, "'" + name + "' is defined twice");
+        if (CheckNewName(pos, name)) source_.consts.emplace(name, ConstDef{value, pos, false});
     }
 
     void ItemStatement(const SourcePos& pos) {
         Item item;
         item.pos = pos;
-        item.position = static_cast<int>(NumberIn(1, 0xFFFFFF, "item position"));
-        const Token& nameToken = Peek();
+        item.position = static_cast<int>(NumberIn(1, 0xFFFF, "item position"));
+        const SourcePos namePos = Peek().pos;
         item.name = Name();
-        CheckNewName(nameToken, item.name);
-        itemNames_.emplace(item.name, pos);
+        if (CheckNewName(namePos, item.name)) itemNames_.emplace(item.name, namePos);
         if (Peek().IsWord("enters")) {
             Take();
             item.enters = IdList();
@@ -175,11 +328,12 @@ private:
     }
 
     void LetStatement(const SourcePos& pos) {
-        const Token& nameToken = Peek();
+        const SourcePos namePos = Peek().pos;
         const std::string name = Name();
-        CheckNewName(nameToken, name);
+        const bool isNew = CheckNewName(namePos, name);
         Expect("=");
-        source_.lets.emplace(name, Let{ParseNode(), pos});
+        NodePtr tree = ParseNode();
+        if (isNew) source_.lets.emplace(name, Let{std::move(tree), pos});
     }
 
     void RootEnters(const SourcePos& pos) {
@@ -192,8 +346,9 @@ private:
         ListType list;
         list.pos = pos;
         list.type = static_cast<uint16_t>(Unsigned16("list type"));
-        Expect("{");
-        while (!TakeIf("}")) {
+        const Token& open = ExpectOpen("{");
+        while (!TakeClose(open)) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
             ListCandidate candidate;
             candidate.value = static_cast<uint16_t>(Unsigned16("list value"));
             candidate.attribute = static_cast<uint32_t>(Number());
@@ -213,25 +368,63 @@ private:
         source_.commandSets.push_back(std::move(set));
     }
 
+    // colour-key <keys> -> <row A> <row B> <row C> <row D>: each row by its number in its table,
+    // by its name, or written out in braces (then appended to its table).
     void ColourKeyStatement(const SourcePos& pos) {
         ColourKey key;
         key.pos = pos;
         for (int64_t& k : key.keys) k = NumberIn(-32768, 32767, "colour key");
         Expect("->");
-        for (int64_t& row : key.rows) row = Unsigned16("colour row");
+        for (size_t table = 0; table < 4; ++table) key.rows[table] = ColourRowOfKey(static_cast<char>('A' + table));
         source_.colourKeys.push_back(key);
     }
 
+    int64_t ColourRowOfKey(char table) {
+        if (Peek().Is("{")) return AddColourRow(table, Peek().pos);
+        const Token& token = Peek();
+        const auto named = colourRowNames_.find(token.text);
+        if (token.kind != Token::Kind::Word || named == colourRowNames_.end()) return Unsigned16("colour row");
+        Take();
+        if (named->second.first != table)
+            Report(token.pos, fmt::format("'{}' is a row of colour table {}, not of table {}", token.text, named->second.first, table));
+        return named->second.second;
+    }
+
+    // colour-row A|B|C|D [<name>] { <fields> }
     void ColourRowStatement(const SourcePos& pos) {
+        const Token& table = Peek();
+        if (table.kind != Token::Kind::Word || table.text.size() != 1 || table.text[0] < 'A' || table.text[0] > 'D')
+            Fail(table.pos, fmt::format("expected a colour table A, B, C or D, found {}", Describe(table)));
+        Take();
+        std::string name;
+        SourcePos namePos;
+        if (!Peek().Is("{")) {
+            namePos = Peek().pos;
+            name = Name();
+        }
+        const int64_t index = AddColourRow(table.text[0], pos);
+        if (!name.empty() && !colourRowNames_.emplace(name, std::make_pair(table.text[0], index)).second)
+            Report(namePos, fmt::format("redefinition of colour row '{}'", name));
+    }
+
+    // Reads a row's fields in braces and appends it to its table; its number there.
+    int64_t AddColourRow(char table, const SourcePos& pos) {
         ColourRow row;
         row.pos = pos;
-        const Token& table = Take();
-        if (table.kind != Token::Kind::Word || table.text.size() != 1 || table.text[0] < 'A' || table.text[0] > 'D')
-            Fail(table, "expected a colour table A, B, C or D");
-        row.table = table.text[0];
-        Expect("{");
-        while (!TakeIf("}")) ColourField(row.bytes);
+        row.table = table;
+        const Token& open = ExpectOpen("{");
+        while (!TakeClose(open)) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
+            ColourField(row.bytes);
+        }
+        const auto index = std::count_if(source_.colourRows.begin(), source_.colourRows.end(),
+                                         [table](const ColourRow& other) { return other.table == table; });
         source_.colourRows.push_back(std::move(row));
+        return index;
+    }
+
+    static bool IsFieldWord(const Token& token) {
+        return token.IsWord("u16") || token.IsWord("u32") || token.IsWord("text") || token.IsWord("zero");
     }
 
     void ColourField(std::vector<uint8_t>& bytes) {
@@ -241,30 +434,38 @@ private:
         };
         if (field.IsWord("u16") || field.IsWord("u32")) {
             const int size = field.IsWord("u16") ? 2 : 4;
-            while (Peek().kind == Token::Kind::Word && !IsFieldWord(Peek())) {
+            while (Peek().kind == Token::Kind::Word && !IsFieldWord(Peek()) && !IsReserved(Peek())) {
                 appendLittleEndian(size == 2 ? Unsigned16("u16 field") : Number(), size);
                 TakeIf(",");
             }
         } else if (field.IsWord("text")) {
             const int64_t length = NumberIn(0, 0xFFFF, "text length");
-            const Token& text = Take();
-            if (text.kind != Token::Kind::Text) Fail(text, "expected a quoted text");
-            if (static_cast<int64_t>(text.text.size()) > length) Fail(text, "text longer than its field");
-            bytes.insert(bytes.end(), text.text.begin(), text.text.end());
-            bytes.insert(bytes.end(), static_cast<size_t>(length) - text.text.size(), 0);
+            const Token& text = Peek();
+            if (text.kind != Token::Kind::Text) Fail(text.pos, fmt::format("expected a quoted text, found {}", Describe(text)));
+            Take();
+            if (static_cast<int64_t>(text.text.size()) > length) Report(text.pos, "text longer than its field");
+            const size_t kept = std::min(text.text.size(), static_cast<size_t>(length));
+            bytes.insert(bytes.end(), text.text.begin(), text.text.begin() + static_cast<std::ptrdiff_t>(kept));
+            bytes.insert(bytes.end(), static_cast<size_t>(length) - kept, 0);
         } else if (field.IsWord("zero")) {
             bytes.insert(bytes.end(), static_cast<size_t>(NumberIn(0, 0xFFFF, "zero length")), 0);
         } else {
-            Fail(field, "expected a row field (u16, u32, text, zero), found '" + field.text + "'");
+            Fail(field.pos, fmt::format("expected a row field (u16, u32, text, zero), found {}", Describe(field)));
         }
     }
 
-    static bool IsFieldWord(const Token& token) {
-        return token.IsWord("u16") || token.IsWord("u32") || token.IsWord("text") || token.IsWord("zero");
-    }
+    // ---- nodes ------------------------------------------------------------------------------
 
     NodePtr ParseNode() {
-        const Token& token = Take();
+        const Token& token = Peek();
+        if (EndsBlock(token)) Fail(PreviousEnd(), fmt::format("expected a node, found {}", Describe(token)));
+        if (depth_ >= kMaxNesting) Fail(token.pos, fmt::format("nodes nested more than {} deep", kMaxNesting));
+        ++depth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{depth_};
+        Take();
         auto node = std::make_shared<Node>();
         node->pos = token.pos;
         if (token.IsWord("bytes")) {
@@ -274,24 +475,18 @@ private:
         } else if (token.IsWord("wide")) {
             node->form = Form::Wide;
             node->id = Id();
-            const Token& text = Take();
-            if (text.kind != Token::Kind::Text) Fail(text, "expected a quoted text");
+            const Token& text = Peek();
+            if (text.kind != Token::Kind::Text) Fail(text.pos, fmt::format("expected a quoted text, found {}", Describe(text)));
+            Take();
             node->bytes.assign(text.text.begin(), text.text.end());
         } else if (token.IsWord("ints")) {
             node->form = Form::Ints;
             node->id = Id();
-            Expect("[");
-            while (!TakeIf("]")) {
-                node->ints.push_back(Number());
-                TakeIf(",");
-            }
+            IntList(node->ints);
         } else if (token.IsWord("computed")) {
             node->form = Form::Computed;
             node->id = Id();
-            const Token& selector = Take();
-            const auto found = kSelectors.find(selector.text);
-            if (found == kSelectors.end()) Fail(selector, "unknown computed value '" + selector.text + "'");
-            node->selector = found->second;
+            Selector(*node);
         } else if (token.IsWord("sequence")) {
             node->form = Form::Sequence;
             Children(*node);
@@ -308,56 +503,223 @@ private:
         } else if (token.IsWord("use")) {
             node->form = Form::Use;
             node->useName = Name();
+        } else if (token.IsWord("table")) {
+            return Table(token.pos);
+        } else if (token.kind == Token::Kind::Word && templates_.count(token.text) && Peek().Is("(")) {
+            Expand(token);
+            return ParseNode();
         } else {
-            Fail(token, "expected a node, found '" + token.text + "'");
+            std::string hint;
+            if (token.kind == Token::Kind::Word)
+                hint = DidYouMean(token.text, std::vector<std::string>(kNodeWords.begin(), kNodeWords.end()));
+            Fail(token.pos, fmt::format("expected a node, found {}{}", Describe(token), hint));
         }
         return node;
     }
 
-    void ByteList(std::vector<uint8_t>& bytes) {
-        Expect("[");
-        while (!TakeIf("]")) {
+    // ---- templates and tables ---------------------------------------------------------------
+
+    // template <name>(<parameter>, ...) = <node>: the node's tokens, each parameter standing for
+    // the tokens of its argument wherever it is written.
+    void TemplateStatement() {
+        const SourcePos namePos = Peek().pos;
+        const std::string name = Name();
+        Template definition;
+        definition.pos = namePos;
+        const Token& open = ExpectOpen("(");
+        while (!TakeIf(")")) {
+            if (EndsBlock(Peek())) FailUnclosed(open, ")");
+            definition.parameters.push_back(Name());
+            if (!Peek().Is(")")) Expect(",");
+        }
+        Expect("=");
+        while (!EndsBlock(Peek())) definition.body.push_back(Take());
+        if (definition.body.empty()) Fail(PreviousEnd(), "expected a node after '='");
+        if (CheckNewName(namePos, name)) templates_.emplace(name, std::move(definition));
+    }
+
+    // <name>(<argument>, ...): an argument is the tokens up to the next ',' or ')' outside
+    // brackets; one wrapped in parentheses loses them, so that it may hold commas.
+    std::vector<std::vector<Token>> Arguments() {
+        const Token& open = ExpectOpen("(");
+        std::vector<std::vector<Token>> arguments(1);
+        int depth = 0;
+        while (depth > 0 || !Peek().Is(")")) {
+            if (EndsBlock(Peek())) FailUnclosed(open, ")");
             const Token& token = Take();
-            if (token.kind == Token::Kind::Text) {
-                bytes.insert(bytes.end(), token.text.begin(), token.text.end());
-            } else if (token.kind == Token::Kind::Word && IsHexByte(token.text)) {
-                bytes.push_back(static_cast<uint8_t>(std::stoi(token.text, nullptr, 16)));
-            } else if (!token.Is(",")) {
-                Fail(token, "expected a two-digit hex byte or a quoted text, found '" + token.text + "'");
+            if (depth == 0 && token.Is(",")) {
+                arguments.emplace_back();
+                continue;
             }
+            if (token.Is("(") || token.Is("[") || token.Is("{")) ++depth;
+            if (token.Is(")") || token.Is("]") || token.Is("}")) --depth;
+            arguments.back().push_back(token);
+        }
+        Take();
+        for (std::vector<Token>& argument : arguments) {
+            if (argument.size() >= 2 && argument.front().Is("(") && argument.back().Is(")"))
+                argument = std::vector<Token>(argument.begin() + 1, argument.end() - 1);
+        }
+        if (arguments.size() == 1 && arguments.front().empty()) arguments.clear();
+        return arguments;
+    }
+
+    void Expand(const Token& name) {
+        const Template& definition = templates_.at(name.text);
+        const std::vector<std::vector<Token>> arguments = Arguments();
+        if (arguments.size() != definition.parameters.size()) {
+            diagnostics_.Error(name.pos, fmt::format("template '{}' takes {} arguments, {} given", name.text,
+                                                     definition.parameters.size(), arguments.size()));
+            diagnostics_.Note(definition.pos, "defined here");
+            throw ParseFailure{};
+        }
+        auto expansion = std::make_unique<std::vector<Token>>();
+        for (const Token& token : definition.body) {
+            const auto parameter = std::find(definition.parameters.begin(), definition.parameters.end(), token.text);
+            if (token.kind != Token::Kind::Word || parameter == definition.parameters.end()) {
+                expansion->push_back(token);
+                continue;
+            }
+            const auto& argument = arguments[static_cast<size_t>(parameter - definition.parameters.begin())];
+            expansion->insert(expansion->end(), argument.begin(), argument.end());
+        }
+        expandedTokens_ += expansion->size();
+        if (expandedTokens_ > kMaxExpandedTokens)
+            Fail(name.pos, fmt::format("template expansions exceed {} tokens", kMaxExpandedTokens));
+        if (expansion->empty()) return;
+        inputs_.push_back(Input{expansion.get(), 0});
+        expansions_.push_back(std::move(expansion));
+    }
+
+    // table <value slot>, ... { <key> ... : <node> ... }: one row per combination of slot values,
+    // each key a number or several joined by '|'. It stands for nested value switches, one level
+    // per slot, whose cases come in the order of the rows' first appearance.
+    NodePtr Table(const SourcePos& pos) {
+        std::vector<int64_t> slots{Unsigned16("value slot")};
+        while (TakeIf(",")) slots.push_back(Unsigned16("value slot"));
+        if (slots.size() > static_cast<size_t>(kMaxNesting))
+            Fail(pos, fmt::format("a table has at most {} key columns", kMaxNesting));
+        const Token& open = ExpectOpen("{");
+        std::vector<TableRow> rows;
+        while (!TakeClose(open)) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
+            TableRow row;
+            row.pos = Peek().pos;
+            for (size_t column = 0; column < slots.size(); ++column) {
+                row.keys.emplace_back(std::vector<int64_t>{Number()});
+                while (TakeIf("|")) row.keys.back().push_back(Number());
+            }
+            Expect(":");
+            row.node = ParseNode();
+            rows.push_back(std::move(row));
+        }
+        if (rows.empty()) Fail(open.pos, "a table needs at least one row");
+        std::vector<const TableRow*> all;
+        for (const TableRow& row : rows) all.push_back(&row);
+        return TableLevel(pos, slots, all, 0);
+    }
+
+    NodePtr TableLevel(const SourcePos& pos, const std::vector<int64_t>& slots, const std::vector<const TableRow*>& rows,
+                       size_t column) {
+        if (column == slots.size()) {
+            for (size_t i = 1; i < rows.size(); ++i) {
+                diagnostics_.Error(rows[i]->pos, "a second row for the same keys");
+                diagnostics_.Note(rows[0]->pos, "the first one is here");
+            }
+            return rows.front()->node;
+        }
+        std::vector<std::pair<std::vector<int64_t>, std::vector<const TableRow*>>> groups;  // in order of appearance
+        std::map<std::vector<int64_t>, size_t> groupOf;
+        for (const TableRow* row : rows) {
+            const auto& key = row->keys[column];
+            const auto [found, added] = groupOf.emplace(key, groups.size());
+            if (added) groups.emplace_back(key, std::vector<const TableRow*>{});
+            groups[found->second].second.push_back(row);
+        }
+        auto node = std::make_shared<Node>();
+        node->form = Form::SwitchValue;
+        node->pos = column == 0 ? pos : rows.front()->pos;
+        node->key = slots[column];
+        for (const auto& [key, members] : groups) {
+            const NodePtr target = TableLevel(pos, slots, members, column + 1);
+            for (int64_t value : key) node->cases.push_back(Case{Case::Kind::Value, value, 0, "", target, members.front()->pos});
+        }
+        return node;
+    }
+
+    // Bytes: two-digit hex bytes and quoted texts; either may be followed by `* <count>`, which
+    // repeats it that many times in all.
+    void ByteList(std::vector<uint8_t>& bytes) {
+        const Token& open = ExpectOpen("[");
+        while (!TakeIf("]")) {
+            const Token& token = Peek();
+            if (TakeIf(",")) continue;
+            if (EndsBlock(token) || IsReserved(token) || token.kind == Token::Kind::Punct) FailUnclosed(open, "]");
+            Take();
+            std::string element;
+            if (token.kind == Token::Kind::Text) {
+                element = token.text;
+            } else if (IsHexByte(token.text)) {
+                element.push_back(static_cast<char>(std::stoi(token.text, nullptr, 16)));
+            } else {
+                Report(token.pos, fmt::format("expected a two-digit hex byte or a quoted text, found {}", Describe(token)));
+                continue;
+            }
+            const int64_t count = TakeIf("*") ? NumberIn(1, 0xFFFF, "repeat count") : 1;
+            for (int64_t i = 0; i < count; ++i) bytes.insert(bytes.end(), element.begin(), element.end());
         }
     }
 
+    void IntList(std::vector<int64_t>& ints) {
+        const Token& open = ExpectOpen("[");
+        while (!TakeIf("]")) {
+            if (TakeIf(",")) continue;
+            if (EndsBlock(Peek()) || IsReserved(Peek()) || Peek().kind != Token::Kind::Word) FailUnclosed(open, "]");
+            ints.push_back(Number());
+        }
+    }
+
+    void Selector(Node& node) {
+        const Token& selector = Peek();
+        const auto found = kSelectors.find(selector.text);
+        if (selector.kind != Token::Kind::Word || found == kSelectors.end())
+            Fail(selector.pos, fmt::format("unknown computed value {}{}", Describe(selector),
+                                           DidYouMean(selector.text, KeysOf(kSelectors))));
+        Take();
+        node.selector = found->second;
+    }
+
     void Children(Node& node) {
-        Expect("{");
-        while (!TakeIf("}")) {
-            if (Peek().kind == Token::Kind::End) Fail(Peek(), "missing '}'");
+        const Token& open = ExpectOpen("{");
+        while (!TakeClose(open)) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
             node.children.push_back(ParseNode());
         }
     }
 
     void Switch(Node& node) {
-        const Token& kind = Take();
-        if (kind.IsWord("value")) {
-            node.form = Form::SwitchValue;
-        } else if (kind.IsWord("string")) {
-            node.form = Form::SwitchString;
-        } else if (kind.IsWord("printer-data")) {
-            node.form = Form::SwitchPrinterData;
-        } else if (kind.IsWord("system")) {
-            node.form = Form::SwitchSystem;
-        } else if (kind.IsWord("masked")) {
-            node.form = Form::SwitchMasked;
-        } else {
-            Fail(kind, "expected value, string, printer-data, system or masked after 'switch'");
-        }
+        const Token& kind = Peek();
+        static const std::map<std::string, Form> kForms = {{"value", Form::SwitchValue},
+                                                           {"string", Form::SwitchString},
+                                                           {"printer-data", Form::SwitchPrinterData},
+                                                           {"system", Form::SwitchSystem},
+                                                           {"masked", Form::SwitchMasked}};
+        const auto found = kForms.find(kind.text);
+        if (kind.kind != Token::Kind::Word || found == kForms.end())
+            Fail(kind.pos, fmt::format("expected value, string, printer-data, system or masked after 'switch', found {}{}",
+                                       Describe(kind), DidYouMean(kind.text, kSwitchKinds)));
+        Take();
+        node.form = found->second;
         node.key = Unsigned16("switch key");
         if (node.form == Form::SwitchMasked) {
             ExpectWord("mask");
             node.mask = Number();
         }
-        Expect("{");
-        while (!TakeIf("}")) CaseStatement(node);
+        const Token& open = ExpectOpen("{");
+        while (!TakeClose(open)) {
+            if (EndsBlock(Peek())) FailUnclosed(open, "}");
+            CaseStatement(node);
+        }
     }
 
     void CaseStatement(Node& node) {
@@ -368,7 +730,7 @@ private:
         } else if (token.IsWord("case")) {
             do values.push_back(CaseValue(node)); while (TakeIf(","));
         } else {
-            Fail(token, "expected 'case', 'default' or '}', found '" + token.text + "'");
+            Fail(token.pos, fmt::format("expected 'case', 'default' or '}}', found {}", Describe(token)));
         }
         Expect(":");
         const NodePtr target = ParseNode();
@@ -382,75 +744,42 @@ private:
         Case value;
         value.pos = Peek().pos;
         if (Peek().kind == Token::Kind::Text) {
-            if (node.form != Form::SwitchString) Fail(Peek(), "a text case belongs in a string switch");
+            if (node.form != Form::SwitchString) Report(Peek().pos, "a text case belongs in a string switch");
             value.kind = Case::Kind::Text;
             value.text = Take().text;
             return value;
         }
-        if (node.form == Form::SwitchString) Fail(Peek(), "a string switch takes quoted texts as cases");
+        if (node.form == Form::SwitchString) Fail(Peek().pos, "a string switch takes quoted texts as cases");
         value.value = Number();
-        if (TakeIf("..")) {
+        if (Peek().Is("..")) {
             if (node.form != Form::SwitchValue && node.form != Form::SwitchMasked)
-                Fail(Peek(), "ranges belong in value and masked switches");
+                Report(Peek().pos, "ranges belong in value and masked switches");
+            Take();
             value.kind = Case::Kind::Range;
             value.high = Number();
-            if (value.high < value.value) throw CompileError(value.pos, "range runs backwards");
         }
         return value;
     }
 
-    std::vector<Token> tokens_;
-    size_t at_ = 0;
+    std::vector<Token> fileTokens_;
+    std::vector<Input> inputs_;
+    std::vector<std::unique_ptr<std::vector<Token>>> expansions_;  // every expansion, kept while parsing
+    size_t expandedTokens_ = 0;
+    const Token* previous_ = nullptr;
+    std::map<std::string, Template> templates_;
+    std::map<std::string, std::pair<char, int64_t>> colourRowNames_;  // the table and number of each named row
+    int depth_ = 0;
+    bool numberReported_ = false;    // the last number was bad and has been reported
+    const Token* misindented_ = nullptr;  // the first block of the statement closed at an odd indentation
     Source& source_;
-    std::map<std::string, int64_t>& consts_;
     std::map<std::string, SourcePos>& itemNames_;
-};
-
-// Replaces `use` nodes by the subtree they name, so that sharing is pointer identity.
-class UseResolver {
-public:
-    explicit UseResolver(Source& source) : source_(source) {}
-
-    void Run() {
-        for (auto& [name, let] : source_.lets) ResolveLet(name, let.pos);
-        for (Item& item : source_.items) item.tree = Resolve(item.tree);
-    }
-
-private:
-    NodePtr ResolveLet(const std::string& name, const SourcePos& usePos) {
-        const auto found = source_.lets.find(name);
-        if (found == source_.lets.end()) throw CompileError(usePos, "'" + name + "' is not defined by a let");
-        if (done_.count(name)) return found->second.tree;
-        if (!inProgress_.insert(name).second) throw CompileError(usePos, "'" + name + "' uses itself");
-        found->second.tree = Resolve(found->second.tree);
-        inProgress_.erase(name);
-        done_.insert(name);
-        return found->second.tree;
-    }
-
-    NodePtr Resolve(const NodePtr& node) {
-        if (node->form == Form::Use) return ResolveLet(node->useName, node->pos);
-        if (!visited_.insert(node.get()).second) return node;
-        for (NodePtr& child : node->children) child = Resolve(child);
-        for (Case& value : node->cases) value.target = Resolve(value.target);
-        return node;
-    }
-
-    Source& source_;
-    std::set<std::string> inProgress_;
-    std::set<std::string> done_;
-    std::set<const Node*> visited_;
+    Diagnostics& diagnostics_;
 };
 
 }  // namespace
 
 void Parser::Parse(const std::string& fileName, const std::string& text) {
-    FileParser(Tokenize(fileName, text), source_, consts_, itemNames_).Run();
-}
-
-Source Parser::Finish() {
-    UseResolver(source_).Run();
-    return std::move(source_);
+    FileParser(Tokenize(fileName, text, diagnostics_), source_, itemNames_, diagnostics_).Run();
 }
 
 }  // namespace xrbc

@@ -1,22 +1,30 @@
-// Reads content source files into one Source.
+// Reads content source files into one syntax tree.
 #pragma once
 
 #include <string>
 
-#include "tools/xrbc/source.h"
+#include "tools/xrbc/diagnostics.h"
+#include "tools/xrbc/syntax_tree.h"
 
 namespace xrbc {
 
+// The deepest nesting of nodes the parser follows; deeper text is reported, not recursed into.
+inline constexpr int kMaxNesting = 64;
+
 class Parser {
 public:
-    // Parses one file's text and adds what it says to the source; throws CompileError.
+    explicit Parser(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
+
+    // Parses one file's text and adds what it says to the source, reporting every error it can
+    // and going on at the next statement after each.
     void Parse(const std::string& fileName, const std::string& text);
-    // Replaces every `use` by the subtree it names; call once all files are parsed.
-    Source Finish();
+
+    // The source as parsed so far; `use` nodes are still unresolved (see resolver.h).
+    Source& source() { return source_; }
 
 private:
+    Diagnostics& diagnostics_;
     Source source_;
-    std::map<std::string, int64_t> consts_;
     std::map<std::string, SourcePos> itemNames_;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/xrbq/ask.h"
+#include "xrb/version.h"
 
 namespace xrb::xrbq {
 
@@ -344,6 +345,7 @@ std::vector<std::string> DatabaseOptionNames() {
 
 void DefineOptions(CLI::App& app, RawOptions& raw) {
     app.footer(kFooter);
+    app.set_version_flag("--version", std::string("xrbq ") + XRB_VERSION_FULL_TEXT);
     app.add_option("ID", raw.id, "Item ID")->required()->type_name("ID");
     app.add_option("--library", raw.library, "kernel (VXKK7120), user (VXMK7120) or a library file")
         ->type_name("kernel|user|PATH")

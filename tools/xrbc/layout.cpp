@@ -1,10 +1,11 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "engine/image.h"
-#include "queries/side_tables.h"
-#include "tools/xrbc/compiled_image.h"
+#include "tools/xrbc/layout.h"
 
 namespace xrbc {
 
@@ -12,8 +13,7 @@ namespace {
 
 using xrb::KeyCount;
 
-// The deepest path the engine is built for: node 0 to a leaf, case and mask nodes not counted.
-constexpr int kMaxPathNodes = static_cast<int>(xrb::kMaxPathNodes);
+constexpr uint32_t kMaxCount = 0xFFFF;  // a 16-bit count field
 constexpr uint32_t kMaxOperand = 0x00FFFFFFu;
 
 constexpr uint32_t WordA(uint8_t kind, uint32_t operand) {
@@ -39,14 +39,6 @@ const char* FormName(Form form) {
         case Form::Use: return "use";
     }
     return "?";
-}
-
-bool IsLeaf(Form form) {
-    return form == Form::Bytes || form == Form::Wide || form == Form::Ints || form == Form::Computed;
-}
-bool IsSwitch(Form form) {
-    return form == Form::SwitchValue || form == Form::SwitchString || form == Form::SwitchPrinterData ||
-           form == Form::SwitchSystem || form == Form::SwitchMasked;
 }
 
 // The narrowest node kind that holds every value, tried in the engine's order.
@@ -104,7 +96,7 @@ public:
         BuildListTables();
         BuildCommandSets();
         BuildColourTables();
-        if (image_.nodes.size() > kMaxOperand) throw CompileError(SourcePos{}, "too many nodes");
+        if (image_.nodes.size() > kMaxOperand) throw CompileError{SourcePos{}, "too many nodes"};
         return std::move(image_);
     }
 
@@ -114,22 +106,19 @@ private:
     void CheckItems() {
         for (const Item& item : source_.items) {
             if (!itemsByPosition_.emplace(item.position, &item).second)
-                throw CompileError(item.pos, "item position " + std::to_string(item.position) + " is used twice");
+                throw CompileError{item.pos, "item position " + std::to_string(item.position) + " is used twice"};
         }
-        if (itemsByPosition_.empty()) throw CompileError(SourcePos{}, "no items");
+        if (itemsByPosition_.empty()) throw CompileError{SourcePos{}, "the sources hold no item"};
         const int last = itemsByPosition_.rbegin()->first;
         for (int position = 1; position <= last; ++position) {
             if (itemsByPosition_.count(position)) continue;
             if (!options_.partial)
-                throw CompileError(itemsByPosition_.upper_bound(position)->second->pos,
-                                   "item position " + std::to_string(position) + " is missing");
+                throw CompileError{itemsByPosition_.upper_bound(position)->second->pos,
+                                   "item position " + std::to_string(position) + " is missing"};
             ++image_.gapItems;
         }
         itemCount_ = static_cast<uint32_t>(last);
-        for (const auto& [position, item] : itemsByPosition_) {
-            CheckDepth(*item);
-            CheckLeafIds(*item);
-        }
+        for (const auto& [position, item] : itemsByPosition_) CheckLeafIds(*item);
     }
 
     void LayOut() {
@@ -154,9 +143,9 @@ private:
 
     void Assign(const Node* node, uint32_t index) {
         if (!indexOf_.emplace(node, index).second)
-            throw CompileError(node->pos, std::string("this ") + FormName(node->form) +
+            throw CompileError{node->pos, std::string("this ") + FormName(node->form) +
                                               " is placed as a child in two places; a shared subtree can "
-                                              "only be shared as a case target");
+                                              "only be shared as a case target"};
         slots_[index] = Slot{Slot::Role::Tree, node, 0};
     }
 
@@ -173,7 +162,7 @@ private:
         for (size_t i = 0; i < node.children.size(); ++i) {
             const Node& child = *node.children[i];
             if (child.form == Form::Guard && node.form != Form::Guarded)
-                throw CompileError(child.pos, "a guard stands only in a guarded list");
+                throw CompileError{child.pos, "a guard stands only in a guarded list"};
             Assign(&child, first + static_cast<uint32_t>(i));
         }
         for (const NodePtr& child : node.children) Place(*child);
@@ -192,9 +181,8 @@ private:
         }
         std::vector<const Node*> newTargets;
         for (const Case& value : node.cases) {
-            CheckCase(node, value);
             const Node* target = value.target.get();
-            if (target->form == Form::Guard) throw CompileError(target->pos, "a guard cannot be a case target");
+            if (target->form == Form::Guard) throw CompileError{target->pos, "a guard cannot be a case target"};
             if (indexOf_.count(target)) continue;
             Assign(target, Allocate(1));
             newTargets.push_back(target);
@@ -202,66 +190,41 @@ private:
         for (const Node* target : newTargets) Place(*target);
     }
 
-    static void CheckCase(const Node& node, const Case& value) {
-        if (value.kind != Case::Kind::Default && node.form == Form::SwitchPrinterData &&
-            (value.value < 0 || value.value > 0xFFFF))
-            throw CompileError(value.pos, "a printer-data case must be 0 to 65535");
-    }
-
     void CheckLets() {
         for (const auto& [name, let] : source_.lets) {
-            if (!indexOf_.count(let.tree.get())) throw CompileError(let.pos, "'" + name + "' is never used");
+            if (!indexOf_.count(let.tree.get())) throw CompileError{let.pos, "'" + name + "' is never used"};
         }
     }
 
     // ---- checks over the trees --------------------------------------------------------------
 
-    int PathNodes(const Node& node) {
-        int deepest = 0;
-        for (const NodePtr& child : node.children) deepest = std::max(deepest, PathNodes(*child));
-        for (const Case& value : node.cases) deepest = std::max(deepest, PathNodes(*value.target));
-        return 1 + deepest;
-    }
-
-    void CheckDepth(const Item& item) {
-        const int nodes = 1 + PathNodes(*item.tree);  // the root sequence counts too
-        if (nodes > kMaxPathNodes)
-            throw CompileError(item.pos, "a path from the root to a leaf passes " + std::to_string(nodes) +
-                                             " nodes; at most " + std::to_string(kMaxPathNodes) + " are allowed");
-    }
-
-    static void CollectLeaves(const Node& node, std::vector<const Node*>& leaves, std::set<const Node*>& seen) {
-        if (!seen.insert(&node).second) return;
-        if (IsLeaf(node.form)) leaves.push_back(&node);
-        for (const NodePtr& child : node.children) CollectLeaves(*child, leaves, seen);
-        for (const Case& value : node.cases) CollectLeaves(*value.target, leaves, seen);
-    }
-
     void CheckLeafIds(const Item& item) {
-        std::vector<const Node*> leaves;
-        std::set<const Node*> seen;
-        CollectLeaves(*item.tree, leaves, seen);
+        std::vector<const Node*> leaves = ReachableNodes(std::vector<const Node*>{item.tree.get()});
+        std::erase_if(leaves, [](const Node* node) { return !IsLeaf(node->form); });
         const std::set<uint32_t> entered(item.enters.begin(), item.enters.end());
         const std::set<uint32_t> atRoot(source_.rootEnters.begin(), source_.rootEnters.end());
         std::set<uint32_t> answered;
         for (const Node* leaf : leaves) {
             if (!entered.count(leaf->id) && !atRoot.count(leaf->id))
-                throw CompileError(leaf->pos, "leaf for ID " + std::to_string(leaf->id) + " in item '" + item.name +
-                                                  "', which does not enter it");
+                throw CompileError{leaf->pos, "leaf for ID " + IdText(leaf->id) + " in item '" + item.name +
+                                                  "', which does not enter it"};
             answered.insert(leaf->id);
             if (atRoot.count(leaf->id)) rootIdsAnswered_.insert(leaf->id);
         }
         for (uint32_t id : item.enters) {
             if (!answered.count(id))
-                throw CompileError(item.pos, "item '" + item.name + "' enters ID " + std::to_string(id) +
-                                                 " but has no leaf for it");
+                throw CompileError{item.pos, "item '" + item.name + "' enters ID " + IdText(id) +
+                                                 " but has no leaf for it"};
         }
     }
 
     // ---- encoding ---------------------------------------------------------------------------
 
     CompiledNode Encode(uint32_t index) {
-        if (index == 0) return CompiledNode{WordA(xrb::NK_SEQUENCE, 1), KeyCount(0, static_cast<uint16_t>(itemCount_)), "root sequence"};
+        if (index == 0) {
+            if (itemCount_ > kMaxCount) throw CompileError{SourcePos{}, fmt::format("{} items; the root holds at most {}", itemCount_, kMaxCount)};
+            return CompiledNode{WordA(xrb::NK_SEQUENCE, 1), KeyCount(0, static_cast<uint16_t>(itemCount_)), "root sequence"};
+        }
         const Slot& slot = slots_[index];
         switch (slot.role) {
             case Slot::Role::Tree: return EncodeTree(*slot.node);
@@ -270,7 +233,7 @@ private:
             case Slot::Role::Text: return EncodeText(*slot.node, slot.caseIndex);
             case Slot::Role::Unset: break;
         }
-        throw CompileError(SourcePos{}, "internal error: node " + std::to_string(index) + " left empty");
+        throw CompileError{SourcePos{}, "internal error: node " + std::to_string(index) + " left empty"};
     }
 
     // Where the node at an index was written: its tree node, or the case that made a case or text node.
@@ -287,7 +250,7 @@ private:
     }
 
     static uint16_t Count(const Node& node, size_t count) {
-        if (count > 0xFFFF) throw CompileError(node.pos, "more than 65535 elements");
+        if (count > kMaxCount) throw CompileError{node.pos, fmt::format("{} elements; a node holds at most {}", count, kMaxCount)};
         return static_cast<uint16_t>(count);
     }
 
@@ -335,7 +298,7 @@ private:
             case Form::Computed: return {WordA(xrb::NK_COMPUTED, 0), KeyCount(id, node.selector), note};
             default: break;
         }
-        throw CompileError(node.pos, "internal error: unexpected node");
+        throw CompileError{node.pos, "internal error: unexpected node"};
     }
 
     CompiledNode EncodeInts(const Node& node, const std::string& note) {
@@ -359,7 +322,7 @@ private:
     }
 
     static uint32_t PoolOffset(const Node& node, uint32_t offset) {
-        if (offset > kMaxOperand) throw CompileError(node.pos, "pool offset beyond 24 bits");
+        if (offset > kMaxOperand) throw CompileError{node.pos, "pool offset beyond 24 bits"};
         return offset;
     }
 
@@ -377,7 +340,7 @@ private:
                 return {WordA(xrb::NK_CASE_RANGE, target), int32Pool_.Add(xrb::NK_CASE_RANGE, pair), note};
             }
         }
-        throw CompileError(value.pos, "internal error: unknown case");
+        throw CompileError{value.pos, "internal error: unknown case"};
     }
 
     CompiledNode EncodeMask(const Node& owner) {
@@ -398,11 +361,11 @@ private:
         std::map<uint32_t, std::pair<uint32_t, SourcePos>> entries;
         auto add = [&entries](uint32_t id, uint32_t node, const SourcePos& pos) {
             const auto [it, added] = entries.emplace(id, std::make_pair(node, pos));
-            if (!added) throw CompileError(pos, "ID " + std::to_string(id) + " is also entered at " + Where(it->second.second));
+            if (!added) throw CompileError{pos, "ID " + IdText(id) + " is entered twice", it->second.second, "first entered here"};
         };
         for (uint32_t id : source_.rootEnters) {
             if (!rootIdsAnswered_.count(id) && !options_.partial)
-                throw CompileError(source_.rootEntersPos, "no leaf answers ID " + std::to_string(id));
+                throw CompileError{source_.rootEntersPos, "no leaf answers ID " + IdText(id)};
             add(id, 0, source_.rootEntersPos);
         }
         for (const auto& [position, item] : itemsByPosition_) {
@@ -417,14 +380,16 @@ private:
     void BuildListTables() {
         std::set<uint16_t> types;
         for (const ListType& list : source_.listTypes) {
-            if (!types.insert(list.type).second) throw CompileError(list.pos, "list type " + std::to_string(list.type) + " given twice");
+            if (!types.insert(list.type).second) throw CompileError{list.pos, "list type " + std::to_string(list.type) + " given twice"};
             std::set<uint16_t> values;
+            if (list.candidates.size() > kMaxCount)
+                throw CompileError{list.pos, fmt::format("{} candidates; a list type holds at most {}", list.candidates.size(), kMaxCount)};
             image_.listTypes.push_back(list.type);
             image_.listCounts.push_back(static_cast<uint16_t>(list.candidates.size()));
             image_.listStarts.push_back(static_cast<uint32_t>(image_.listValues.size()));
             for (const ListCandidate& candidate : list.candidates) {
                 if (!values.insert(candidate.value).second)
-                    throw CompileError(list.pos, "value " + std::to_string(candidate.value) + " listed twice in one type");
+                    throw CompileError{list.pos, "value " + std::to_string(candidate.value) + " listed twice in one type"};
                 image_.listValues.push_back(candidate.value);
                 image_.listAttributes.push_back(candidate.attribute);
             }
@@ -436,14 +401,16 @@ private:
             if (item->name == name) return static_cast<uint32_t>(position);
         }
         const auto let = source_.lets.find(name);
-        if (let == source_.lets.end()) throw CompileError(pos, "'" + name + "' names no item or let");
+        if (let == source_.lets.end()) throw CompileError{pos, "'" + name + "' names no item or let"};
         return indexOf_.at(let->second.tree.get());
     }
 
     void BuildCommandSets() {
         std::set<uint16_t> ids;
         for (const CommandSet& set : source_.commandSets) {
-            if (!ids.insert(set.id).second) throw CompileError(set.pos, "command set " + std::to_string(set.id) + " given twice");
+            if (!ids.insert(set.id).second) throw CompileError{set.pos, "command set " + std::to_string(set.id) + " given twice"};
+            if (set.pieces.size() > kMaxCount)
+                throw CompileError{set.pos, fmt::format("{} pieces; a command set holds at most {}", set.pieces.size(), kMaxCount)};
             image_.commandSets.push_back({set.id, static_cast<uint16_t>(set.pieces.size()),
                                           static_cast<uint32_t>(image_.commandPieces.size())});
             for (const std::string& piece : set.pieces) image_.commandPieces.push_back(NamedNode(piece, set.pos));
@@ -456,20 +423,20 @@ private:
         for (const ColourRow& row : source_.colourRows) {
             const int table = row.table - 'A';
             if (row.bytes.size() != kRowSizes[table])
-                throw CompileError(row.pos, std::string("a row of colour table ") + row.table + " has " +
+                throw CompileError{row.pos, std::string("a row of colour table ") + row.table + " has " +
                                                 std::to_string(kRowSizes[table]) + " bytes, this one " +
-                                                std::to_string(row.bytes.size()));
+                                                std::to_string(row.bytes.size())};
             image_.colourRows[table].insert(image_.colourRows[table].end(), row.bytes.begin(), row.bytes.end());
             ++image_.colourRowCounts[table];
         }
         std::set<std::vector<int64_t>> combinations;
         for (const ColourKey& key : source_.colourKeys) {
             if (!combinations.insert(std::vector<int64_t>(key.keys, key.keys + 5)).second)
-                throw CompileError(key.pos, "two colour records have the same five keys");
+                throw CompileError{key.pos, "two colour records have the same five keys"};
             for (int table = 0; table < 4; ++table) {
                 if (key.rows[table] >= image_.colourRowCounts[table])
-                    throw CompileError(key.pos, std::string("colour table ") + static_cast<char>('A' + table) +
-                                                    " has no row " + std::to_string(key.rows[table]));
+                    throw CompileError{key.pos, std::string("colour table ") + static_cast<char>('A' + table) +
+                                                    " has no row " + std::to_string(key.rows[table])};
             }
             for (int64_t k : key.keys) image_.colourKeys.push_back(static_cast<int16_t>(k));
             for (int64_t r : key.rows) image_.colourKeys.push_back(static_cast<int16_t>(static_cast<uint16_t>(r)));

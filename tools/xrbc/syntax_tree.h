@@ -1,27 +1,18 @@
-// The content source as parsed: trees of nodes, named subtrees, items and side tables, each
-// element remembering where it was written so that every error can name its file and line.
+// The content as parsed: trees of nodes, named subtrees, items and side tables, each element
+// remembering where it was written so that every diagnostic can name its file, line and column.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/xrbc/diagnostics.h"
+
 namespace xrbc {
-
-struct SourcePos {
-    std::string file;
-    int line = 0;
-};
-
-// An error in the content, reported as "file:line: message".
-class CompileError : public std::runtime_error {
-public:
-    CompileError(const SourcePos& pos, const std::string& message)
-        : std::runtime_error(pos.file + ":" + std::to_string(pos.line) + ": " + message) {}
-};
 
 enum class Form {
     Bytes,
@@ -108,10 +99,56 @@ struct Let {
     SourcePos pos;
 };
 
+struct ConstDef {
+    int64_t value = 0;
+    SourcePos pos;
+    bool used = false;
+};
+
+inline bool IsLeaf(Form form) {
+    return form == Form::Bytes || form == Form::Wide || form == Form::Ints || form == Form::Computed;
+}
+
+inline bool IsSwitch(Form form) {
+    return form == Form::SwitchValue || form == Form::SwitchString || form == Form::SwitchPrinterData ||
+           form == Form::SwitchSystem || form == Form::SwitchMasked;
+}
+
+inline bool IsContainer(Form form) { return form == Form::Sequence || form == Form::Guarded || form == Form::Guard; }
+
+// Calls visit for each node the node leads to: its children, then its case targets in order.
+template <typename Visit>
+void ForEachTarget(const Node& node, Visit visit) {
+    for (const NodePtr& child : node.children) visit(*child);
+    for (const Case& value : node.cases) visit(*value.target);
+}
+
+// Every node reachable from the roots, each once, without recursion (shared subtrees are
+// visited once however often they are used).
+template <typename Roots>
+std::vector<const Node*> ReachableNodes(const Roots& roots) {
+    std::vector<const Node*> order;
+    std::vector<const Node*> stack;
+    std::map<const Node*, bool> seen;
+    // pushed in reverse, so that nodes come in the order they are written
+    for (auto root = std::rbegin(roots); root != std::rend(roots); ++root) stack.push_back(*root);
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        if (!seen.emplace(node, true).second) continue;
+        order.push_back(node);
+        const size_t firstTarget = stack.size();
+        ForEachTarget(*node, [&stack](const Node& target) { stack.push_back(&target); });
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(firstTarget), stack.end());
+    }
+    return order;
+}
+
 // Everything the files of one image say, in the order they say it.
 struct Source {
     std::vector<Item> items;
     std::map<std::string, Let> lets;
+    std::map<std::string, ConstDef> consts;
     std::vector<uint32_t> rootEnters;
     SourcePos rootEntersPos;
     std::vector<ListType> listTypes;

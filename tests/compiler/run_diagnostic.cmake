@@ -1,0 +1,20 @@
+# Compiles one fixture and compares what the compiler says, exit status included, with the
+# fixture's .expected file. A first line "# xrbc: <options>" gives the compiler's options.
+#   cmake -DXRBC=<compiler> -DFIXTURE=<name.xrb> -P run_diagnostic.cmake   (in the fixture's folder)
+file(STRINGS ${FIXTURE} first_line LIMIT_COUNT 1)
+set(options "")
+if(first_line MATCHES "^# xrbc: (.*)$")
+  separate_arguments(options UNIX_COMMAND "${CMAKE_MATCH_1}")
+endif()
+execute_process(COMMAND ${XRBC} ${options} ${FIXTURE}
+                OUTPUT_QUIET ERROR_VARIABLE said RESULT_VARIABLE status)
+string(APPEND said "exit status ${status}\n")
+string(REGEX REPLACE "\\.xrb$" ".expected" expected_file ${FIXTURE})
+if(UPDATE)
+  file(WRITE ${expected_file} "${said}")
+  return()
+endif()
+file(READ ${expected_file} expected)
+if(NOT said STREQUAL expected)
+  message(FATAL_ERROR "${FIXTURE}: the compiler said\n${said}\nbut ${expected_file} expects\n${expected}")
+endif()

@@ -1,0 +1,89 @@
+// Where in the content something was written, and the compiler's errors, warnings and notes
+// about it, printed as "file:line:column: error: message" so that editors and build logs can
+// follow them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace xrbc {
+
+struct SourcePos {
+    std::string file;  // as the compiler was given it
+    int line = 0;      // from 1; 0 when the message concerns no place in particular
+    int column = 0;    // from 1, in bytes
+};
+
+// The checks a user can turn on and off by name (-W<name>, -Wno-<name>).
+enum class Warning {
+    DuplicateGuard,
+    DuplicateCase,
+    CaseAfterDefault,
+    MaskBits,
+    OverlappingRange,
+    BackwardsRange,
+    UnreachableLeaf,
+    IdRange,
+    UnlistedCode,
+    UnusedConst,
+};
+
+struct WarningInfo {
+    Warning warning;
+    const char* name;
+    const char* help;
+};
+
+const std::vector<WarningInfo>& AllWarnings();
+
+// An error that ends the stage that found it; the driver reports it like any other error.
+struct CompileError {
+    CompileError(SourcePos where, std::string text) : pos(std::move(where)), message(std::move(text)) {}
+    CompileError(SourcePos where, std::string text, SourcePos notedAt, std::string noteText)
+        : pos(std::move(where)), message(std::move(text)), notePos(std::move(notedAt)), note(std::move(noteText)) {}
+
+    SourcePos pos;
+    std::string message;
+    std::optional<SourcePos> notePos;  // a place the message refers to
+    std::string note;
+};
+
+// Thrown when the error limit is reached: the compiler stops there.
+struct TooManyErrors {};
+
+class Diagnostics {
+public:
+    explicit Diagnostics(std::ostream& out, int errorLimit = 20) : out_(out), errorLimit_(errorLimit) {}
+
+    // Applies one -W option without its "-W": "<name>", "no-<name>" or "error". False if unknown.
+    bool Configure(const std::string& option);
+
+    void Error(const SourcePos& pos, const std::string& message);
+    void Warn(Warning warning, const SourcePos& pos, const std::string& message);
+    // A note about the error or warning just reported; dropped when that one was not shown.
+    void Note(const SourcePos& pos, const std::string& message);
+    void Report(const CompileError& error);
+
+    int errorCount() const { return errors_; }
+
+private:
+    void Print(const SourcePos& pos, const char* label, const std::string& message);
+
+    std::ostream& out_;
+    int errorLimit_;
+    int errors_ = 0;
+    bool warningsAreErrors_ = false;
+    std::vector<Warning> disabled_;
+    bool lastShown_ = false;
+};
+
+// The candidate closest to a misspelt name, if one is close enough to be what was meant.
+std::optional<std::string> ClosestName(const std::string& name, const std::vector<std::string>& candidates);
+
+// A 16-bit ID as people write it in the content: 0x5008.
+std::string IdText(uint32_t id);
+
+}  // namespace xrbc
