@@ -1,6 +1,7 @@
 // The content compiler's front end over arbitrary text: every input is either compiled into an
-// image or rejected with a diagnostic that names a place in the file ("file:line: message").
-// A crash, a hang (libFuzzer's -timeout) or any other exception is a finding.
+// image or rejected with diagnostics, each on a line of its own that names where it applies
+// ("fuzz.xrb:LINE:COLUMN: error: message", or "xrbc: error: ..." for the image as a whole).
+// A crash, a hang (libFuzzer's -timeout) or any exception that escapes the compiler is a finding.
 
 #include <cstdint>
 #include <exception>
@@ -9,20 +10,30 @@
 #include <string>
 
 #include "fuzz/support/fuzz_input.h"
-#include "tools/xrbc/compiled_image.h"
+#include "tools/xrbc/compiler.h"
 #include "tools/xrbc/emit.h"
-#include "tools/xrbc/parser.h"
 
 namespace {
 
 constexpr const char* kFileName = "fuzz.xrb";
 
-// "fuzz.xrb:LINE: message" with a line from 1 and a message that says something. A fault of the
-// image as a whole (no items at all, too many nodes) has no place and is written ":0: message";
-// an internal error is never a diagnostic.
-bool IsDiagnostic(const std::string& message) {
-    static const std::regex located(R"(^(fuzz\.xrb:[1-9][0-9]*|:0): \S)");
-    return std::regex_search(message, located) && message.find("internal error") == std::string::npos;
+// A line of the compiler's report: a place (or the compiler's name), a label, and a message that
+// says something. An internal error is never a diagnostic.
+bool IsDiagnosticLine(const std::string& line) {
+    static const std::regex located(
+        R"(^(fuzz\.xrb:[1-9][0-9]*:[1-9][0-9]*|fuzz\.xrb|xrbc): (error|warning|note|fatal error): \S)");
+    return std::regex_search(line, located) && line.find("internal error") == std::string::npos;
+}
+
+void CheckReport(const std::string& report, bool compiled) {
+    std::istringstream lines(report);
+    std::string line;
+    bool sawError = false;
+    while (std::getline(lines, line)) {
+        if (!IsDiagnosticLine(line)) xrb::fuzz::Fail("a report line that is no diagnostic: " + line);
+        sawError = sawError || line.find(": error: ") != std::string::npos;
+    }
+    if (!compiled && !sawError) xrb::fuzz::Fail("a rejection without an error: " + report);
 }
 
 }  // namespace
@@ -30,15 +41,16 @@ bool IsDiagnostic(const std::string& message) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        xrbc::Parser parser;
-        parser.Parse(kFileName, text);
+        std::ostringstream report;
+        xrbc::Diagnostics diagnostics(report);
         // A fragment need not hold every item position; everything else is checked in full.
-        const xrbc::CompiledImage image = xrbc::BuildImage(parser.Finish(), xrbc::BuildOptions{true});
-        std::ostringstream emitted;
-        xrbc::EmitImageSource(emitted, image, {kFileName});
-        (void)xrbc::NodeMapAsJson(image);
-    } catch (const xrbc::CompileError& error) {
-        if (!IsDiagnostic(error.what())) xrb::fuzz::Fail(std::string("a rejection that is no diagnostic: ") + error.what());
+        const auto image = xrbc::Compile({{kFileName, text}}, xrbc::BuildOptions{true}, diagnostics);
+        if (image) {
+            std::ostringstream emitted;
+            xrbc::EmitImageSource(emitted, *image, {kFileName});
+            (void)xrbc::NodeMapAsJson(*image);
+        }
+        CheckReport(report.str(), image.has_value());
     } catch (const std::exception& error) {
         xrb::fuzz::Fail(std::string("an exception that is not a diagnostic: ") + error.what());
     }

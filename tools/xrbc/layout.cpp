@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/image.h"
+#include "queries/side_tables.h"
 #include "tools/xrbc/layout.h"
 
 namespace xrbc {
