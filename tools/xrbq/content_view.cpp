@@ -317,7 +317,8 @@ std::string RenderList(const Content& content, const TraceEnvironment& environme
         const std::string kind = AnswerKind(content, database.value_or(tools::DatabaseName::Drv), item);
         const SettingsSpace space = EnumerateSettings(content, database, id, Request{}, environment);
         const std::string name = database ? std::string(tools::ToString(*database)) : "internal";
-        const std::string valueSlots = Slots(space.valueSlotsRead) + (space.readsPrinterData ? " +printer data" : "");
+        std::string valueSlots = Slots(space.valueSlotsRead);
+        if (space.readsPrinterData) valueSlots = space.valueSlotsRead.empty() ? "printer data" : valueSlots + " +printer data";
         std::snprintf(line, sizeof line, "%-5u %-6s %-8s %-16s %-22s %s\n", id, Hex(id).c_str(), name.c_str(),
                       kind.c_str(), valueSlots.c_str(), Slots(space.stringSlotsRead).c_str());
         out << line;
