@@ -12,15 +12,13 @@ namespace {
 using tools::DatabaseName;
 using tools::LibraryKind;
 
-constexpr TraceEnvironment kEnvironment{{2000, 3, 7, 9, 5, 2}, 0};
-
 Content ContentOf(LibraryKind kind) { return Content::ForLibrary(tools::Library::Open(kind).path()); }
 
 // --list names every ID, and each has a tree and a DOT drawing that shows its leaves.
 TEST(ContentView, EveryListedIdHasATreeAndADrawing) {
     for (const LibraryKind kind : {LibraryKind::Kernel, LibraryKind::User}) {
         const Content content = ContentOf(kind);
-        const nlohmann::json items = nlohmann::json::parse(RenderList(content, kEnvironment, true));
+        const nlohmann::json items = nlohmann::json::parse(RenderList(content, kSpaceEnvironment, true));
         ASSERT_GE(items.size(), content.IndexedIds().size());
         for (const auto& item : items) {
             const auto id = item["id"].get<uint16_t>();
@@ -48,7 +46,7 @@ TEST(ContentView, TreeShowsOnlyTheItemsLeaves) {
 // point per paper guard, one for a code that matches none, and one without the slot.
 TEST(SettingsSpace, PaperSizeHasAPointPerGuardAndTwoMore) {
     const Content content = ContentOf(LibraryKind::Kernel);
-    const SettingsSpace space = EnumerateSettings(content, DatabaseName::Drv, 4099, Request{}, kEnvironment);
+    const SettingsSpace space = EnumerateSettings(content, DatabaseName::Drv, 4099, Request{}, kSpaceEnvironment);
     ASSERT_EQ(space.points.size(), 21u);  // 19 paper codes
     EXPECT_EQ(space.valueSlotsRead, std::set<uint16_t>{28});
     EXPECT_EQ(SettingsAsOptions(space.points.front()), "--value-count 29 --value 28=11");
@@ -75,7 +73,7 @@ TEST_P(TraceTest, NotesEachStepInOrder) {
     request.values = GetParam().values;
     RequestSettings settings(request, content.kernelMode());
     const auto database = tools::DatabaseForId(GetParam().id);
-    const TracedAnswer traced = TraceQuery(content, database, GetParam().id, settings, kEnvironment, std::nullopt);
+    const TracedAnswer traced = TraceQuery(content, database, GetParam().id, settings, kSpaceEnvironment, std::nullopt);
     EXPECT_EQ(traced.answer.status, GetParam().status);
     size_t next = 0;
     for (const TraceStep& step : traced.steps) {

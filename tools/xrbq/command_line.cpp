@@ -53,8 +53,23 @@ wide text, or else every byte as an 8-bit character, escaped (\xNN) when not pri
 32-bit integers, hex the bytes only. Every value that is not shown as text is also shown as hex
 bytes. --json prints one object on one line, and its value always carries the hex bytes.
 
+Looking inside: --explain also prints the walk that gave the answer, one step per line with the
+source line of its node. It walks the library's compiled image (libxrbq_image_<name>.so beside
+lib<name>.so) with the clock frozen at the current time and, unless --measurement is given, the
+measurement system 0, which the library then sees as well. --tree and --dot show the item's tree
+(only the paths to its own leaves); pipe --dot into "dot -Tsvg" for a drawing. --list lists
+every ID with its database, its kind of answer and the slots its walk reads.
+
+Settings space: --space asks every ID (or the ID given) under every combination of settings its
+tree tells apart and prints one line each: ID, the settings as xrbq options, status, size and
+the bytes (a checksum above 32 bytes); the clock is 2000-03-07T09:05:02 unless --time is given.
+Each answer is checked against xrbq's own walk. --diff LIBRARY asks this library and another
+build of it over the same space and prints every answer that differs, both decoded.
+
 Exit codes: 0 the accessor returned DBR_OK; 1 it returned any other status; 2 usage error;
-3 the query could not be made (library or accessor missing, host set-up failed).
+3 the query could not be made (library or accessor missing, host set-up failed). --space: 1 when
+a walk differs from the library; --diff: 1 when an answer differs. Under --json every error is
+one JSON object with "status" and "message".
 After the query xrbq warns on stderr about memory or printers the library left behind.)";
 
 class UsageError : public std::runtime_error {

@@ -9,7 +9,7 @@ namespace xrb::xrbq {
 
 namespace {
 
-constexpr uint32_t kEntryWords = 5;
+constexpr size_t kEntryWords = 5;
 constexpr uint32_t kUnwrittenWord = 0x01010101u * kBufferFill;
 constexpr uint8_t kEscape = 0x1B;
 

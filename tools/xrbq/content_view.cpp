@@ -47,7 +47,7 @@ std::string Escaped(const std::string& bytes) {
 
 class TreeBuilder {
 public:
-    TreeBuilder(const Content& content, uint16_t id) : content_(content), image_(content.image()), id_(id) {}
+    TreeBuilder(const Content& content, uint16_t id) : image_(content.image()), id_(id) {}
 
     std::optional<ViewNode> Build(uint32_t index, uint32_t depth = 0) const {
         DbNode node;
@@ -167,7 +167,6 @@ private:
         return label + "data outside its pool";
     }
 
-    const Content& content_;
     const DatabaseImage& image_;
     uint16_t id_;
 };
@@ -225,7 +224,7 @@ ViewNode ItemTree(const Content& content, tools::DatabaseName database, uint16_t
 }
 
 void AppendText(const Content& content, const ViewNode& node, uint32_t depth, std::ostringstream& out) {
-    out << std::string(2 * depth, ' ');
+    out << std::string(size_t{2} * depth, ' ');
     if (!node.edge.empty()) out << node.edge << ": ";
     out << node.label;
     if (node.index) out << "  " << content.Where(*node.index);
@@ -244,7 +243,7 @@ std::string DotQuoted(const std::string& text) {
 
 // Returns the DOT name of the node; image nodes keep their index, headings are numbered.
 std::string AppendDot(const Content& content, const ViewNode& node, uint32_t& headings, std::ostringstream& out) {
-    const std::string name = node.index ? "n" + std::to_string(*node.index) : "h" + std::to_string(headings++);
+    std::string name = node.index ? "n" + std::to_string(*node.index) : "h" + std::to_string(headings++);
     const std::string label = node.label + (node.index ? "\\n" + content.Where(*node.index) : "");
     out << "  " << name << " [label=" << DotQuoted(label) << (node.leaf ? ", shape=ellipse" : "") << "];\n";
     for (const ViewNode& child : node.children) {
@@ -318,7 +317,7 @@ std::string RenderList(const Content& content, const TraceEnvironment& environme
         const SettingsSpace space = EnumerateSettings(content, database, id, Request{}, environment);
         const std::string name = database ? std::string(tools::ToString(*database)) : "internal";
         std::string valueSlots = Slots(space.valueSlotsRead);
-        if (space.readsPrinterData) valueSlots = space.valueSlotsRead.empty() ? "printer data" : valueSlots + " +printer data";
+        if (space.readsPrinterData) valueSlots = space.valueSlotsRead.empty() ? "printer data" : valueSlots.append(" +printer data");
         std::snprintf(line, sizeof line, "%-5u %-6s %-8s %-16s %-22s %s\n", id, Hex(id).c_str(), name.c_str(),
                       kind.c_str(), valueSlots.c_str(), Slots(space.stringSlotsRead).c_str());
         out << line;

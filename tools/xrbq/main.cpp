@@ -14,6 +14,7 @@
 #include "tools/xrbq/host_session.h"
 #include "tools/xrbq/report.h"
 #include "tools/xrbq/settings.h"
+#include "tools/xrbq/settings_space.h"
 #include "tools/xrbq/space_run.h"
 #include "tools/xrbq/trace.h"
 
@@ -103,7 +104,7 @@ int RunContentView(const Request& request) {
     switch (request.mode) {
         case Mode::Tree: std::cout << RenderTree(content, request.database, id); break;
         case Mode::Dot: std::cout << RenderDot(content, request.database, id); break;
-        default: std::cout << RenderList(content, {LocalTime{2000, 3, 7, 9, 5, 2}, 0}, request.json); break;
+        default: std::cout << RenderList(content, kSpaceEnvironment, request.json); break;
     }
     return kExitOk;
 }

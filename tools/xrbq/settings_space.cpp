@@ -8,6 +8,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "tools/xrbq/decode.h"
+
 namespace xrb::xrbq {
 
 namespace {
@@ -157,12 +159,6 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    for (const char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
 }  // namespace
 
 SettingsSpace EnumerateSettings(const Content& content, std::optional<tools::DatabaseName> database, uint32_t id,
@@ -204,7 +200,7 @@ std::string SettingsAsOptions(const Request& request) {
         if (text && !text->empty()) out += " --string " + Quote(std::to_string(slot) + "=" + *text);
     }
     if (request.printer) {
-        out += " --printer " + Quote(Narrow(request.printer->name));
+        out += " --printer " + Quote(ToUtf8(request.printer->name));
         if (request.printer->passHandle) out += " --handle";
         for (const PrinterValue& value : request.printer->values) {
             std::string hex;
@@ -213,7 +209,7 @@ std::string SettingsAsOptions(const Request& request) {
                 hex += kDigits[byte >> 4];
                 hex += kDigits[byte & 15];
             }
-            out += " --printer-data " + Quote(Narrow(value.name) + "=hex:" + hex);
+            out += " --printer-data " + Quote(ToUtf8(value.name) + "=hex:" + hex);
         }
     }
     return out;

@@ -16,6 +16,10 @@
 
 namespace xrb::xrbq {
 
+// The clock and locale of a settings-space walk unless the command line gives its own: a fixed
+// time, so that the answers of the time-set command stay the same from run to run.
+inline constexpr TraceEnvironment kSpaceEnvironment{{2000, 3, 7, 9, 5, 2}, 0};
+
 // No item of the shipped content comes near this; an edit that does is refused, not run.
 inline constexpr size_t kMaxSettingsPerId = 50000;
 

@@ -18,9 +18,6 @@ namespace {
 // Values up to this size are written out; longer ones as their size and a checksum.
 constexpr size_t kLongestValueInFull = 32;
 
-// The clock and locale of every settings-space run, unless the command line gives its own.
-constexpr LocalTime kSpaceTime{2000, 3, 7, 9, 5, 2};
-
 std::string ValueText(const std::vector<uint8_t>& value) {
     char text[32];
     if (value.size() > kLongestValueInFull) {
@@ -51,8 +48,8 @@ bool SameAnswer(const Answer& a, const Answer& b) {
 
 Request SpaceBase(const Request& request) {
     Request base = request;
-    if (!base.time) base.time = kSpaceTime;
-    if (!base.measurement) base.measurement = 0;
+    if (!base.time) base.time = kSpaceEnvironment.time;
+    if (!base.measurement) base.measurement = kSpaceEnvironment.measurement;
     return base;
 }
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "tools/xrbq/decode.h"
+
 namespace xrb::xrbq {
 
 namespace {
@@ -83,10 +85,9 @@ const std::vector<ListRoute>& ListRoutes() {
 }
 
 const ListRoute* FindListRoute(uint16_t id) {
-    for (const ListRoute& route : ListRoutes()) {
-        if (route.id == id) return &route;
-    }
-    return nullptr;
+    const auto& routes = ListRoutes();
+    const auto route = std::find_if(routes.begin(), routes.end(), [id](const ListRoute& r) { return r.id == id; });
+    return route == routes.end() ? nullptr : &*route;
 }
 
 constexpr uint16_t kFirstCommandSetId = 4120;
@@ -138,12 +139,17 @@ std::string IdText(uint16_t id) {
 }
 
 uint32_t LoadWord(const uint8_t* bytes, uint32_t word) {
-    const uint8_t* p = bytes + 4 * word;
+    const uint8_t* p = bytes + size_t{4} * word;
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void StoreWord(uint8_t* bytes, uint32_t word, uint32_t value) {
-    for (uint32_t i = 0; i < 4; ++i) bytes[4 * word + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (uint32_t i = 0; i < 4; ++i) bytes[size_t{4} * word + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Left margin, printable width, top margin, printable length: four little-endian words.
+void StoreArea(uint8_t* out, const std::array<int32_t, 4>& area) {
+    for (uint32_t i = 0; i < area.size(); ++i) StoreWord(out, i, static_cast<uint32_t>(area[i]));
 }
 
 void StoreBigEndian16(uint8_t* out, uint16_t value) {
@@ -158,6 +164,16 @@ int32_t Minus(int32_t value, int32_t subtrahend) {
 uint16_t ToSixtieths(int32_t length, int32_t margins) {
     const uint32_t numerator = 6u * static_cast<uint32_t>(Minus(length, margins));
     return static_cast<uint16_t>(numerator / 254 + (numerator % 254 != 0 ? 1 : 0));
+}
+
+// The position of `type` in the side tables' type table, when the tables are there.
+std::optional<uint32_t> ListTypePosition(const ListTables& lists, uint16_t type) {
+    if (lists.types == nullptr || lists.counts == nullptr || lists.starts == nullptr || lists.values == nullptr) {
+        return std::nullopt;
+    }
+    const uint16_t* found = std::find(lists.types, lists.types + lists.typeCount, type);
+    if (found == lists.types + lists.typeCount) return std::nullopt;
+    return static_cast<uint32_t>(found - lists.types);
 }
 
 bool InPool(const void* pool, uint32_t poolSize, uint64_t offset, uint64_t count) {
@@ -225,12 +241,6 @@ private:
     std::map<uint16_t, int32_t> set_;
 };
 
-std::string Utf8(const std::u16string& text) {
-    std::string out;
-    for (const char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
 // ---- The traced query.
 
 class Tracer {
@@ -275,8 +285,8 @@ private:
         Note(node, "failed: " + std::move(why));
         return DBR_FAILED;
     }
-    int32_t MissingValue(Settings& settings, uint32_t node, uint16_t slot, const std::string& reader);
-    int32_t MissingValues(Settings& settings, uint32_t needed, const std::string& reader);
+    int32_t MissingValue(const Settings& settings, uint32_t node, uint16_t slot, const std::string& reader);
+    int32_t MissingValues(const Settings& settings, uint32_t needed, const std::string& reader);
 
     int32_t FindItem(uint16_t id, Settings& settings, DbNode* leaf, uint32_t* leafNode);
     int32_t EvaluateFrom(const Walk& walk, uint32_t index);
@@ -325,14 +335,14 @@ std::string CountText(std::optional<uint32_t> count, const char* what) {
     return " (the context has " + std::to_string(*count) + " " + what + (*count == 1 ? "" : "s") + ")";
 }
 
-int32_t Tracer::MissingValue(Settings& settings, uint32_t node, uint16_t slot, const std::string& reader) {
+int32_t Tracer::MissingValue(const Settings& settings, uint32_t node, uint16_t slot, const std::string& reader) {
     Note(node, "value slot " + std::to_string(slot) + " is missing" +
                    CountText(settings.ValueSlotCount(), "value slot") + ": " + reader + " at " + Where(node) +
                    " reads it");
     return DBR_NO_VALUE_PARAM;
 }
 
-int32_t Tracer::MissingValues(Settings& settings, uint32_t needed, const std::string& reader) {
+int32_t Tracer::MissingValues(const Settings& settings, uint32_t needed, const std::string& reader) {
     Note(std::nullopt, reader + " needs " + std::to_string(needed) + " value slots" +
                            CountText(settings.ValueSlotCount(), "value slot"));
     return DBR_NO_VALUE_PARAM;
@@ -550,7 +560,7 @@ int32_t Tracer::EvaluatePrinterDataSwitch(const Walk& walk, uint32_t index, DbNo
     }
     std::u16string name(image_.textPool + nameLeaf.operand(), image_.textPool + nameLeaf.operand() + nameLeaf.count());
     name.resize(std::min(name.size(), name.find(u'\0')));
-    const std::string quoted = "configuration value \"" + Utf8(name) + "\"";
+    const std::string quoted = "configuration value \"" + ToUtf8(name) + "\"";
     const auto value = walk.settings.PrinterValue(name, CaseValues(node.operand(), node.count(), 0xFFFFFFFFu));
     if (value) {
         const std::string selectorText = quoted + " = " + std::to_string(*value);
@@ -652,8 +662,8 @@ int32_t Tracer::Extract(Settings& settings, DbNode leaf, uint32_t bufferSize, ui
                 if (leaf.kind() == NK_INT8) store(i, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(data[i]))));
                 if (leaf.kind() == NK_UINT8) store(i, data[i]);
                 if (leaf.kind() == NK_WIDE_TEXT) {
-                    buffer[2 * i] = data[i];
-                    buffer[2 * i + 1] = 0;
+                    buffer[size_t{2} * i] = data[i];
+                    buffer[size_t{2} * i + 1] = 0;
                 }
             }
             break;
@@ -737,10 +747,8 @@ int32_t Tracer::ComputeUserPrintableArea(Settings& settings, uint8_t* out) {
     const int32_t height = *settings.Value(kUserHeightSlot, kHeights);
     Note(std::nullopt, "computed value: the printable area of the user-defined paper from width (slot 29) " +
                            std::to_string(width) + ", height (slot 30) " + std::to_string(height));
-    StoreWord(out, 0, kLeftMargin);
-    StoreWord(out, 1, static_cast<uint32_t>(width > kWidestUnlimitedPaper ? kMaxPrintableWidth : Minus(width, kSideMargins)));
-    StoreWord(out, 2, kTopMargin);
-    StoreWord(out, 3, static_cast<uint32_t>(Minus(height, kTopBottomMargins)));
+    StoreArea(out, {kLeftMargin, width > kWidestUnlimitedPaper ? kMaxPrintableWidth : Minus(width, kSideMargins),
+                    kTopMargin, Minus(height, kTopBottomMargins)});
     return DBR_OK;
 }
 
@@ -754,10 +762,8 @@ int32_t Tracer::ComputePrintableArea(Settings& settings, uint8_t* out) {
     Note(std::nullopt, "computed value: the printable area from width (slot 25) " + std::to_string(width) +
                            ", height (slot 26) " + std::to_string(height) +
                            (fullHeight ? ", full-height layout (slot 5 = 278)" : ", margined layout"));
-    StoreWord(out, 0, kLeftMargin);
-    StoreWord(out, 1, static_cast<uint32_t>(Minus(width, kSideMargins)));
-    StoreWord(out, 2, fullHeight ? 0 : kTopMargin);
-    StoreWord(out, 3, static_cast<uint32_t>(Minus(height, fullHeight ? 0 : kTopBottomMargins)));
+    StoreArea(out, {kLeftMargin, Minus(width, kSideMargins), fullHeight ? 0 : kTopMargin,
+                    Minus(height, fullHeight ? 0 : kTopBottomMargins)});
     return DBR_OK;
 }
 
@@ -827,13 +833,12 @@ int32_t Tracer::ListItems(const ListRoute& route, Settings& settings, uint32_t b
         return ReadIntegers(settings, leaf, kEntryBytes * *count, buffer, *count);
     }
     const ListTables& lists = image_.lists;
-    const uint16_t* type = lists.types == nullptr ? nullptr : std::find(lists.types, lists.types + lists.typeCount, route.listType);
-    if (lists.counts == nullptr || lists.starts == nullptr || lists.values == nullptr || type == nullptr ||
-        type == lists.types + lists.typeCount) {
+    const auto found = ListTypePosition(lists, route.listType);
+    if (!found) {
         Note(std::nullopt, "the side tables hold no list of type " + std::to_string(route.listType));
         return DBR_NOT_FOUND;
     }
-    const auto position = static_cast<uint32_t>(type - lists.types);
+    const uint32_t position = *found;
     if (!fits(lists.counts[position])) return DBR_MORE_DATA;
     *count = lists.counts[position];
     Note(std::nullopt, std::to_string(*count) + " items: every candidate of list type " + std::to_string(route.listType) + " in the side tables");
@@ -847,13 +852,12 @@ int32_t Tracer::ListItems(const ListRoute& route, Settings& settings, uint32_t b
 
 int32_t Tracer::SetAttributes(uint16_t type, uint8_t* entries, uint32_t count) {
     const ListTables& lists = image_.lists;
-    const uint16_t* found = lists.types == nullptr ? nullptr : std::find(lists.types, lists.types + lists.typeCount, type);
-    if (lists.counts == nullptr || lists.starts == nullptr || lists.values == nullptr || lists.attributes == nullptr ||
-        found == nullptr || found == lists.types + lists.typeCount) {
+    const auto found = ListTypePosition(lists, type);
+    if (!found || lists.attributes == nullptr) {
         Note(std::nullopt, "the side tables hold no attributes of list type " + std::to_string(type));
         return DBR_NOT_FOUND;
     }
-    const auto position = static_cast<uint32_t>(found - lists.types);
+    const uint32_t position = *found;
     if (count > lists.counts[position]) return Fail(std::nullopt, "the list has more items than its type has candidates");
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t item = LoadWord(entries, kEntryWords * i + kItemWord);
@@ -888,7 +892,7 @@ int32_t Tracer::AskPerItemValues(const PerItemStep& step, Settings& settings, ui
                                    " = " + std::to_string(item) + ")");
             const Nested nested(*this);
             uint32_t size = 0;
-            const int32_t asked = AnswerItem(ask.id, scratch, 4, entries + 4 * (kEntryWords * i + ask.word), &size);
+            const int32_t asked = AnswerItem(ask.id, scratch, 4, entries + size_t{4} * (kEntryWords * i + ask.word), &size);
             if (asked != DBR_OK) return asked;
         }
     }
@@ -1043,10 +1047,10 @@ int32_t Tracer::ColourRecord(Settings& settings, uint32_t bufferSize, uint8_t* b
                                ", B " + std::to_string(record.rowB) + ", C " + std::to_string(record.rowC) + ", D " +
                                std::to_string(record.rowD));
         uint8_t* out = buffer;
-        out = std::copy_n(colours.a.rows + record.rowA * kColourRowSizeA, kColourRowSizeA, out);
-        out = std::copy_n(colours.b.rows + record.rowB * kColourRowSizeB, kColourRowSizeB, out);
-        out = std::copy_n(colours.c.rows + record.rowC * kColourRowSizeC, kColourRowSizeC, out);
-        std::copy_n(colours.d.rows + record.rowD * kColourRowSizeD, kColourRowSizeD, out);
+        out = std::copy_n(colours.a.rows + size_t{record.rowA} * kColourRowSizeA, kColourRowSizeA, out);
+        out = std::copy_n(colours.b.rows + size_t{record.rowB} * kColourRowSizeB, kColourRowSizeB, out);
+        out = std::copy_n(colours.c.rows + size_t{record.rowC} * kColourRowSizeC, kColourRowSizeC, out);
+        std::copy_n(colours.d.rows + size_t{record.rowD} * kColourRowSizeD, kColourRowSizeD, out);
         *sizeOut = kColourBlockSize;
         return DBR_OK;
     }
