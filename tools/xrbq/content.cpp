@@ -30,14 +30,15 @@ Function Symbol(void* module, const char* name, const std::string& path) {
     return reinterpret_cast<Function>(symbol);
 }
 
-}  // namespace
-
-std::string Content::ModulePath(const std::string& libraryPath) {
+// The image module that belongs to a library file.
+std::string ModulePath(const std::string& libraryPath) {
     const std::filesystem::path library(libraryPath);
     std::string name = library.stem().string();
     if (name.starts_with("lib")) name.erase(0, 3);
     return (library.parent_path() / ("libxrbq_image_" + name + ".so")).string();
 }
+
+}  // namespace
 
 Content Content::ForLibrary(const std::string& libraryPath) {
     const std::string path = ModulePath(libraryPath);
@@ -52,9 +53,6 @@ Content Content::ForLibrary(const std::string& libraryPath) {
     content.origins_ = ReadNodeMap(Symbol<const char* (*)()>(module, "xrbq_node_map_path", path)());
     return content;
 }
-
-Content::Content(const DatabaseImage* image, std::vector<NodeOrigin> origins, bool kernelMode)
-    : image_(image), origins_(std::move(origins)), kernelMode_(kernelMode) {}
 
 std::string Content::Where(uint32_t node) const {
     if (node < origins_.size() && !origins_[node].file.empty()) {

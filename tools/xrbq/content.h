@@ -23,12 +23,6 @@ public:
     // The image module of the library at `libraryPath`: libxrbq_image_<name>.so in the same folder
     // for lib<name>.so. Throws std::runtime_error when there is none.
     static Content ForLibrary(const std::string& libraryPath);
-    // The path of the image module that belongs to a library file.
-    static std::string ModulePath(const std::string& libraryPath);
-
-    // An image built in memory, with origins by node index (for tests).
-    Content(const DatabaseImage* image, std::vector<NodeOrigin> origins, bool kernelMode);
-
     const DatabaseImage& image() const { return *image_; }
     // VXKK7120 holds the colour tables; its system switch always reads measurement system 1.
     bool kernelMode() const { return kernelMode_; }
