@@ -36,14 +36,29 @@ typedef struct QueryContext {
     const char16_t*     printerName;   /* UTF-16, NUL-terminated */
 } QueryContext;                        /* seven 32-bit words on i386 */
 
-/* Status codes of every accessor. */
+/* Status codes of every accessor. Only DBR_OK and DBR_MORE_DATA write the size word (and the
+ * attribute lists 4108 to 4119 leave it alone on DBR_OK: their size is that of the sizing call). */
+
+/* The value was written to the start of the buffer; the size word holds its size in bytes. */
 #define DBR_OK                0
+/* The ID lies outside this accessor's range, or the item exists but nothing in its tree answers
+ * it under these settings (a switch whose slot value matches no case and has no default, a
+ * paper without this command, ...). Asking under other settings may answer. */
 #define DBR_NOT_FOUND         1
+/* The buffer is null or smaller than the value; the size word holds the bytes needed. Ask
+ * again with a buffer of that size. */
 #define DBR_MORE_DATA         2
+/* The ID lies in this accessor's range, but this library has no item with that ID. */
 #define DBR_NO_ENTRY          3
+/* The query could not be made: the built-in tables are malformed or lack what the query needs
+ * (4126 in VXMK7120, which has no colour tables), memory ran out, or a system service failed. */
 #define DBR_FAILED            (-1)
+/* The walk reached a string case, but the context has no string slot of that number. */
 #define DBR_NO_STRING_PARAM   (-2)
+/* The walk reads a value slot the context does not have: pass more values. */
 #define DBR_NO_VALUE_PARAM    (-3)
+/* The walk reads a per-printer configuration value, but the context has no printer handle (in
+ * VXMK7120 neither a handle nor a printer name). */
 #define DBR_NO_PRINTER_DATA   (-4)
 
 /* Both libraries. */

@@ -261,33 +261,34 @@ TEST_P(RefusedTest, RefusesWithUsageError) {
     EXPECT_EQ(commandLine.exitCode, kExitUsage);
     EXPECT_EQ(commandLine.output, "");
     EXPECT_NE(commandLine.errors.find(GetParam().message), std::string::npos) << commandLine.errors;
+    EXPECT_TRUE(commandLine.errors.starts_with("xrbq: ")) << commandLine.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, RefusedTest,
     testing::Values(
-        RefusedCase{"NoId", {}, "ID is required"},
+        RefusedCase{"NoId", {}, "an item ID is required"},
         RefusedCase{"IdNotANumber", {"abc"}, "\"abc\" is not a number"},
         RefusedCase{"IdBareHexPrefix", {"0x"}, "is not a number"},
         RefusedCase{"IdWithSign", {"+2"}, "is not a number"},
-        RefusedCase{"IdAbove32Bits", {"0x100000000"}, "is above 4294967295"},
+        RefusedCase{"IdAbove32Bits", {"0x100000000"}, "\"0x100000000\" is out of range (0 to 4294967295)"},
         RefusedCase{"IdInNoRange", {"0x5008"}, "lies in no database's range"},
         RefusedCase{"UnknownDatabase", {"2", "--database", "xx"}, "--database"},
         RefusedCase{"UnknownFormat", {"2", "--format", "bin"}, "--format"},
         RefusedCase{"EmptyLibraryPath", {"2", "--library", ""}, "--library: the path is empty"},
         RefusedCase{"ValueWithoutSlot", {"2", "--value", "28"}, "is not SLOT=VALUE"},
-        RefusedCase{"SlotTooHigh", {"2", "--value", "4096=1"}, "is above 4095"},
+        RefusedCase{"SlotTooHigh", {"2", "--value", "4096=1"}, "\"4096\" is out of range (0 to 4095)"},
         RefusedCase{"SlotTwice", {"2", "--value", "1=2", "--value", "1=3"}, "is named twice"},
         RefusedCase{
-            "ValueAbove32Bits", {"2", "--value", "1=4294967296"}, "is not a 32-bit integer"},
+            "ValueAbove32Bits", {"2", "--value", "1=4294967296"}, "is out of range (a 32-bit integer"},
         RefusedCase{
-            "ValueBelow32Bits", {"2", "--value", "1=-2147483649"}, "is not a 32-bit integer"},
+            "ValueBelow32Bits", {"2", "--value", "1=-2147483649"}, "is out of range (a 32-bit integer"},
         RefusedCase{"ValueNotInteger", {"2", "--value", "1=1.5"}, "is not a 32-bit integer"},
         RefusedCase{"EmptyDenseValue", {"2", "--values", "1,,2"}, "\"\" is not a 32-bit integer"},
         RefusedCase{"TrailingComma", {"2", "--values", "1,"}, "\"\" is not a 32-bit integer"},
         RefusedCase{"EmptyValueList", {"2", "--values", ""}, "\"\" is not a 32-bit integer"},
         RefusedCase{"ValueListTwice", {"2", "--values", "1", "--values", "2"}, "--values"},
-        RefusedCase{"ValueCountTooHigh", {"2", "--value-count", "4097"}, "is above 4096"},
+        RefusedCase{"ValueCountTooHigh", {"2", "--value-count", "4097"}, "is out of range (0 to 4096)"},
         RefusedCase{"StringWithoutSlot", {"2", "--string", "BK,VC"}, "is not SLOT=TEXT"},
         RefusedCase{"StringAndNullInOneSlot",
                     {"2", "--string", "1=a", "--null-string", "1"},
@@ -325,8 +326,57 @@ INSTANTIATE_TEST_SUITE_P(
             "MeasurementNotInteger", {"2", "--measurement", "metric"}, "is not a 32-bit integer"},
         RefusedCase{"EmptyBufferSize", {"2", "--buffer-size", ""}, "is not a number"},
         RefusedCase{"EmptyTime", {"2", "--time", ""}, "is not of the form"},
-        RefusedCase{"BufferTooLarge", {"2", "--buffer-size", "16777217"}, "is above 16777216"},
-        RefusedCase{"ExtraArgument", {"2", "3"}, "3"}),
+        RefusedCase{"BufferTooLarge", {"2", "--buffer-size", "16777217"}, "is out of range (0 to 16777216)"},
+        RefusedCase{"ExtraArgument", {"2", "3"}, "3"},
+        RefusedCase{"NegativeId", {"-1"}, "\"-1\" is out of range (0 to 4294967295)"},
+        RefusedCase{"IdBeyond64Bits", {"99999999999999999999"}, "is out of range (0 to 4294967295)"},
+        RefusedCase{"LibraryInCapitals", {"2", "--library", "User"}, "use kernel|user|PATH (did you mean user?)"},
+        RefusedCase{"LibraryMisspelt", {"2", "--library", "kernal"}, "is neither kernel, user nor a library file"},
+        RefusedCase{"TwoModes", {"2", "--tree", "--dot"}, "--dot"},
+        RefusedCase{"ExplainWithoutId", {"--explain"}, "an item ID is required"},
+        RefusedCase{"ListWithId", {"2", "--list"}, "--list lists every ID"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CommandLine, UsageErrorUnderJsonIsOneJsonObject) {
+    const CommandLine commandLine = Read({"--json", "--value", "1=x", "2"});
+    EXPECT_FALSE(commandLine.request);
+    EXPECT_EQ(commandLine.exitCode, kExitUsage);
+    EXPECT_EQ(commandLine.errors, "");
+    EXPECT_EQ(commandLine.output,
+              R"({"status":"usage error","message":"xrbq: --value: \"x\" is not a 32-bit integer"})"
+              "\n");
+}
+
+struct ModeCase {
+    const char* name;
+    Args args;
+    Mode mode;
+    bool idGiven;
+    std::string otherLibrary = {};
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class ModeTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ModeTest, ChoosesModeAndWhetherAnIdIsNeeded) {
+    const Request request = Accept(GetParam().args);
+    EXPECT_EQ(request.mode, GetParam().mode);
+    EXPECT_EQ(request.idGiven, GetParam().idGiven);
+    EXPECT_EQ(request.otherLibrary, GetParam().otherLibrary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ModeTest,
+    testing::Values(ModeCase{"Ask", {"2"}, Mode::Ask, true},
+                    ModeCase{"Explain", {"4099", "--explain"}, Mode::Explain, true},
+                    ModeCase{"Tree", {"4099", "--tree"}, Mode::Tree, true},
+                    ModeCase{"Dot", {"4099", "--dot"}, Mode::Dot, true},
+                    ModeCase{"List", {"--list"}, Mode::List, false},
+                    ModeCase{"WholeSpace", {"--space"}, Mode::Space, false},
+                    ModeCase{"SpaceOfOneId", {"4121", "--space"}, Mode::Space, true},
+                    ModeCase{"Diff", {"--diff", "/b/lib/libvxkk7120.so"}, Mode::Diff, false,
+                             "/b/lib/libvxkk7120.so"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, HelpDocumentsExitCodesAndExitsWithZero) {

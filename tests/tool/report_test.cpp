@@ -15,7 +15,8 @@ Report MakeReport(DatabaseName database, uint32_t id, int32_t status, uint32_t s
                   Bytes value = {}, OutputFormat format = OutputFormat::Auto) {
     return Report{"user",   "/lib/libvxmk7120.so",
                   database, id,
-                  format,   Answer{status, sizeWord, std::move(value), {}}};
+                  format,   Answer{status, sizeWord, std::move(value), {}},
+                  AnswerRoute::Tree, {}};
 }
 
 Bytes Counting(size_t count) {
@@ -56,13 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SizeNeeded", MakeReport(DatabaseName::Root, 2, DBR_MORE_DATA, 10),
                  "query    Root ID 2 (0x0002)\n"
                  "status   DBR_MORE_DATA (2)\n"
+                 "meaning  the buffer is missing or too small; the size word holds the bytes needed\n"
                  "size     10 bytes needed\n"},
         TextCase{"ErrorHasNoSize", MakeReport(DatabaseName::Drv, 4137, DBR_NO_ENTRY, 77),
                  "query    Drv ID 4137 (0x1029)\n"
-                 "status   DBR_NO_ENTRY (3)\n"},
+                 "status   DBR_NO_ENTRY (3)\n"
+                 "meaning  the ID lies in this accessor's range, but the library has no item with that ID\n"},
         TextCase{"UnknownStatus", MakeReport(DatabaseName::SM, 0x16001, 42, 0),
                  "query    SM ID 90113 (0x16001)\n"
-                 "status   unknown status (42)\n"},
+                 "status   unknown status (42)\n"
+                 "meaning  not a status code of these libraries\n"},
         TextCase{"IntsAndHexInRows",
                  MakeReport(DatabaseName::Mnt, 0x3001, DBR_OK, 40,
                             Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 0xFF})),

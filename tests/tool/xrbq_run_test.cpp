@@ -1,5 +1,6 @@
 // Runs the built xrbq against the built libraries, as a person or a script would.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"Json",
                 {"23", "--json"},
                 0,
-                {R"("database":"root","id":23,"status":{"name":"DBR_OK","code":0},"size":8,)",
+                {R"("database":"root","id":23,"status":{"name":"DBR_OK","code":0,)",
+                 R"("message":"the value was written to the buffer"},"size":8,)",
                  R"("ints":[3,1],"hex":"03 00 00 00 01 00 00 00")"}},
         RunCase{"PortModeNibbleByPrinterName",
                 {"4120", "--printer", "K7120", "--printer-data", "VxmUI_CustomECPMode=0", "--time",
@@ -156,7 +158,120 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 {},
                 "cannot load library"},
-        RunCase{"UsageError", {"two"}, 2, {}, "\"two\" is not a number"}),
+        RunCase{"UsageError", {"two"}, 2, {}, "\"two\" is not a number"},
+        RunCase{"StatusInWords",
+                {"4137"},
+                1,
+                {"meaning  the ID lies in this accessor's range, but the library has no item with that ID"}},
+        RunCase{"ExplainNamesTheMissingSlot",
+                {"4099", "--explain"},
+                1,
+                {"explain  item 4099 (0x1003): the walk starts at node 10  (drv.xrb:",
+                 "value slot 28 is missing (the context has 0 value slots): the guarded list at drv.xrb:"}},
+        RunCase{"ExplainShowsGuardAndLeaf",
+                {"4099", "--value", "28=9", "--explain"},
+                0,
+                {"  guard 9 taken: value slot 28 = 9  (drv.xrb:",
+                 "    leaf 4099 (0x1003): int16, count 2  (drv.xrb:"}},
+        RunCase{"ExplainSaysNoGuardMatched",
+                {"4099", "--value", "28=9999", "--explain"},
+                1,
+                {"value slot 28 = 9999 matches no guard of the guarded list at drv.xrb:"}},
+        RunCase{"ExplainShowsScratchContextsOfAList",
+                {"4108", "--values", "4,4,4,4,4", "--explain"},
+                0,
+                {"entry 1: asks 20492 (0x500C) LIST4108_EXTRA1_ID under a scratch context (template 1, "
+                 "value slot 4 = 6)",
+                 "default: asks 20483 (0x5003) LIST4108_DEFAULT_ID for the pair [value, mark]"}},
+        RunCase{"ExplainShowsThePrinterDataSwitch",
+                {"--library", "kernel", "4120", "--printer", "K", "--handle", "--explain"},
+                0,
+                {"printer-data switch on number 2: asks Root ID 8 for the value's name",
+                 "configuration value \"VxmUI_CustomECPMode\" cannot be read",
+                 "the trailing default taken"}},
+        RunCase{"ListEntriesDecoded",
+                {"4113", "--value", "28=9"},
+                0,
+                {"decoded  entry  item  attribute  extra1  extra2  default  (- : not written)",
+                 "    13    66     0x3D8D   15707       1        -"}},
+        RunCase{"CommandSetDecoded",
+                {"4123"},
+                0,
+                {"decoded  ESC @\n"}},
+        RunCase{"TimeSetCommandAsText",
+                {"--library", "kernel", "4120", "--printer", "K", "--handle", "--time", "2000-03-07T09:05:02"},
+                0,
+                {R"(text    "RXLSTART\nControlMode=Common\nSetTime=20000307090502\nRXLEND\n")"}},
+        RunCase{"ColourRecordDecoded",
+                {"--library", "kernel", "4126", "--values", "0,0,0,0,6,278,2,0,5,1"},
+                0,
+                {"row A   110, 0, 23, 24, 1, 0, 0, 0, 1, 180, 180, 180, 180, 1, \"vxb_1100.tbl\"",
+                 "row C   13, 7, 3, 20; 21590, 27940, 6", "bytes 172-191 not written"}},
+        RunCase{"ListEntriesInJson",
+                {"4109", "--values", "0,0,0,0,0", "--json"},
+                0,
+                {R"("entries":[{"item":4,"attribute":15004,"extra1":20004,"extra2":1,"defaultMark":1},)"}},
+        RunCase{"Tree",
+                {"4099", "--tree"},
+                0,
+                {"guarded list on value slot 28  drv.xrb:", "  slot 28 = 9: guard 9  drv.xrb:",
+                 "    leaf 4099: ints 21000, 29700  drv.xrb:"}},
+        RunCase{"TreeOfACommandSet",
+                {"4121", "--tree"},
+                0,
+                {"command set 4121 (0x1019)", "  piece 2: guarded list on value slot 28",
+                 "leaf 20488: computed, selector 1"}},
+        RunCase{"Dot",
+                {"4099", "--dot"},
+                0,
+                {"digraph item_4099 {", R"(n10 -> )", R"([label="slot 28 = 9"];)"}},
+        RunCase{"List",
+                {"--list", "--library", "kernel"},
+                0,
+                {"4099  0x1003 drv      ints             28 ",
+                 "4120  0x1018 drv      command set      printer data",
+                 "4126  0x101E drv      colour record    4,5,6,8,9 ",
+                 "20488 0x5008 internal "}},
+        RunCase{"DiffAfterEditingOneRow",
+                {"--library", "kernel", "--diff", EDITED_LIBRARY},
+                1,
+                {"4099 --value-count 29 --value 28=9\n", "libvxkk7120.so: DBR_OK 8 bytes: 21000, 29700\n",
+                 "libvxkk7120_edited.so: DBR_OK 8 bytes: 21000, 29701\n"},
+                "xrbq: 1 answer(s) differ"},
+        RunCase{"DiffNarrowedToAnUnchangedId",
+                {"--library", "kernel", "4100", "--diff", EDITED_LIBRARY},
+                0,
+                {},
+                "xrbq: 0 answer(s) differ"},
+        RunCase{"JsonUsageError",
+                {"-1", "--json"},
+                2,
+                {R"x({"status":"usage error","message":"xrbq: ID: \"-1\" is out of range (0 to 4294967295)"})x"}},
+        RunCase{"JsonFailure",
+                {"2", "--library", "/nonexistent/libvxmk7120.so", "--json"},
+                3,
+                {R"({"status":"failure","message":"xrbq: cannot load library: /nonexistent/libvxmk7120.so)"}}),
     [](const auto& info) { return info.param.name; });
+
+// The DOT of a tree is what Graphviz draws: rendered to SVG where Graphviz is installed.
+TEST(XrbqContent, DotRendersAsSvg) {
+    if (std::system("command -v dot >/dev/null 2>&1") != 0) GTEST_SKIP() << "Graphviz is not installed";
+    const ToolRun dot = RunXrbq({"4121", "--dot"});
+    ASSERT_EQ(dot.exitCode, 0) << dot.errors;
+    char path[] = "/tmp/xrbq_dot_test_XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, dot.out.data(), dot.out.size()), static_cast<ssize_t>(dot.out.size()));
+    close(file);
+    FILE* pipe = popen(("dot -Tsvg " + ShellQuoted(path) + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string svg;
+    char chunk[4096];
+    while (const size_t n = fread(chunk, 1, sizeof chunk, pipe)) svg.append(chunk, n);
+    EXPECT_EQ(pclose(pipe), 0) << svg;
+    unlink(path);
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << svg.substr(0, 400);
+    EXPECT_NE(svg.find("command set 4121"), std::string::npos);
+}
 
 }  // namespace

@@ -8,17 +8,16 @@ namespace {
 
 // Bytes after the caller's buffer that the accessor must leave alone.
 constexpr size_t kGuardSize = 64;
-constexpr uint8_t kGuardByte = 0xA5;
 
 Answer CallWithBuffer(tools::Accessor accessor, uint32_t id, const QueryContext* context,
                       uint32_t bufferSize, uint32_t sizeWord) {
-    std::vector<uint8_t> buffer(bufferSize + kGuardSize, kGuardByte);
+    std::vector<uint8_t> buffer(bufferSize + kGuardSize, kBufferFill);
     Answer answer;
     answer.sizeWord = sizeWord;
     answer.status = accessor(id, context, bufferSize, buffer.data(), &answer.sizeWord);
 
     const auto guard = buffer.begin() + bufferSize;
-    if (!std::all_of(guard, buffer.end(), [](uint8_t byte) { return byte == kGuardByte; })) {
+    if (!std::all_of(guard, buffer.end(), [](uint8_t byte) { return byte == kBufferFill; })) {
         answer.faults.push_back("the library wrote past the end of the " +
                                 std::to_string(bufferSize) + "-byte buffer");
     }

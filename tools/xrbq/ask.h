@@ -13,6 +13,8 @@ namespace xrb::xrbq {
 
 // The largest buffer xrbq hands to an accessor.
 inline constexpr uint32_t kMaxBufferSize = 16u << 20;
+// What the buffer holds before the accessor writes: bytes it leaves alone keep this value.
+inline constexpr uint8_t kBufferFill = 0xA5;
 
 struct Answer {
     int32_t status = DBR_FAILED;

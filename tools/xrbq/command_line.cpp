@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <cstdint>
 #include <optional>
 #include <regex>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "tools/xrbq/ask.h"
+#include "tools/xrbq/report.h"
 #include "xrb/version.h"
 
 namespace xrb::xrbq {
@@ -50,8 +54,23 @@ wide text, or else every byte as an 8-bit character, escaped (\xNN) when not pri
 32-bit integers, hex the bytes only. Every value that is not shown as text is also shown as hex
 bytes. --json prints one object on one line, and its value always carries the hex bytes.
 
+Looking inside: --explain also prints the walk that gave the answer, one step per line with the
+source line of its node. It walks the library's compiled image (libxrbq_image_<name>.so beside
+lib<name>.so) with the clock frozen at the current time and, unless --measurement is given, the
+measurement system 0, which the library then sees as well. --tree and --dot show the item's tree
+(only the paths to its own leaves); pipe --dot into "dot -Tsvg" for a drawing. --list lists
+every ID with its database, its kind of answer and the slots its walk reads.
+
+Settings space: --space asks every ID (or the ID given) under every combination of settings its
+tree tells apart and prints one line each: ID, the settings as xrbq options, status, size and
+the bytes (a checksum above 32 bytes); the clock is 2000-03-07T09:05:02 unless --time is given.
+Each answer is checked against xrbq's own walk. --diff LIBRARY asks this library and another
+build of it over the same space and prints every answer that differs, both decoded.
+
 Exit codes: 0 the accessor returned DBR_OK; 1 it returned any other status; 2 usage error;
-3 the query could not be made (library or accessor missing, host set-up failed).
+3 the query could not be made (library or accessor missing, host set-up failed). --space: 1 when
+a walk differs from the library; --diff: 1 when an answer differs. Under --json every error is
+one JSON object with "status" and "message".
 After the query xrbq warns on stderr about memory or printers the library left behind.)";
 
 class UsageError : public std::runtime_error {
@@ -62,7 +81,13 @@ public:
 // The command line as text, turned into a Request once CLI11 has checked its shape. An option
 // that may be given empty is kept as an optional, so that "" is refused rather than ignored.
 struct RawOptions {
-    std::string id;
+    std::optional<std::string> id;
+    bool explain = false;
+    bool tree = false;
+    bool dot = false;
+    bool list = false;
+    bool space = false;
+    std::optional<std::string> diff;
     std::string library = "user";
     std::optional<std::string> database;
     std::optional<std::string> denseValues;
@@ -101,19 +126,39 @@ std::optional<uint64_t> ParseMagnitude(std::string_view text) {
     return value;
 }
 
+UsageError OutOfRange(std::string_view option, std::string_view text, std::string_view range) {
+    return Invalid(option, text, "is out of range (" + std::string(range) + ")");
+}
+
+// A number too long for 64 bits is still a number, only out of range.
+bool IsDigits(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    }
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 uint32_t ParseUnsigned(std::string_view text, std::string_view option,
                        uint32_t limit = UINT32_MAX) {
     const auto value = ParseMagnitude(text);
+    const std::string range = "0 to " + std::to_string(limit);
+    if (!value && text.starts_with('-') && IsDigits(text.substr(1))) throw OutOfRange(option, text, range);
+    if (!value && IsDigits(text)) throw OutOfRange(option, text, range);
     if (!value) throw Invalid(option, text, "is not a number");
-    if (*value > limit) throw Invalid(option, text, "is above " + std::to_string(limit));
+    if (*value > limit) throw OutOfRange(option, text, range);
     return static_cast<uint32_t>(*value);
 }
 
 int32_t ParseValue(std::string_view text, std::string_view option) {
     const bool negative = text.starts_with('-');
-    const auto magnitude = ParseMagnitude(negative ? text.substr(1) : text);
+    const std::string_view digits = negative ? text.substr(1) : text;
+    const auto magnitude = ParseMagnitude(digits);
     const uint64_t limit = negative ? 0x80000000u : 0xFFFFFFFFu;
-    if (!magnitude || *magnitude > limit) throw Invalid(option, text, "is not a 32-bit integer");
+    if ((magnitude && *magnitude > limit) || (!magnitude && IsDigits(digits))) {
+        throw OutOfRange(option, text, "a 32-bit integer: -2147483648 to 4294967295");
+    }
+    if (!magnitude) throw Invalid(option, text, "is not a 32-bit integer");
     const auto bits = static_cast<uint32_t>(*magnitude);
     return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
@@ -292,10 +337,22 @@ LocalTime ParseLocalTime(const std::string& text) {
             narrow(field(4)), narrow(field(5)), narrow(field(6))};
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A library file is named by a path; a bare word that is neither kernel nor user is a mistake.
 LibraryChoice ParseLibrary(const std::string& text) {
     if (text == "kernel") return {tools::LibraryKind::Kernel, {}};
     if (text == "user") return {tools::LibraryKind::User, {}};
     if (text.empty()) throw UsageError("--library: the path is empty");
+    if (text.find('/') == std::string::npos && !std::filesystem::exists(text)) {
+        const std::string lower = Lower(text);
+        const std::string hint = lower == "kernel" || lower == "user" ? " (did you mean " + lower + "?)" : "";
+        throw Invalid("--library", text,
+                      "is neither kernel, user nor a library file; use kernel|user|PATH" + hint);
+    }
     return {std::nullopt, text};
 }
 
@@ -309,14 +366,34 @@ OutputFormat ParseFormat(const std::string& text) {
 tools::DatabaseName ResolveDatabase(const RawOptions& raw, uint32_t id) {
     if (raw.database) return *tools::ParseDatabaseName(*raw.database);
     if (const auto database = tools::DatabaseForId(id)) return *database;
-    throw Invalid("ID", raw.id, "lies in no database's range; name one with --database");
+    throw Invalid("ID", *raw.id, "lies in no database's range; name one with --database");
 }
+
+Mode ChooseMode(const RawOptions& raw) {
+    if (raw.explain) return Mode::Explain;
+    if (raw.tree) return Mode::Tree;
+    if (raw.dot) return Mode::Dot;
+    if (raw.list) return Mode::List;
+    if (raw.space) return Mode::Space;
+    if (raw.diff) return Mode::Diff;
+    return Mode::Ask;
+}
+
+// --list, --space and --diff cover every ID; --space and --diff may be narrowed to one.
+bool NeedsId(Mode mode) { return mode != Mode::List && mode != Mode::Space && mode != Mode::Diff; }
 
 Request BuildRequest(const RawOptions& raw) {
     Request request;
+    request.mode = ChooseMode(raw);
     request.library = ParseLibrary(raw.library);
-    request.id = ParseUnsigned(raw.id, "ID");
-    request.database = ResolveDatabase(raw, request.id);
+    request.idGiven = raw.id.has_value();
+    if (!raw.id && NeedsId(request.mode)) throw UsageError("an item ID is required (or --list, --space, --diff)");
+    if (raw.id && request.mode == Mode::List) throw UsageError("--list lists every ID: give no ID");
+    if (raw.id) {
+        request.id = ParseUnsigned(*raw.id, "ID");
+        request.database = ResolveDatabase(raw, request.id);
+    }
+    if (raw.diff) request.otherLibrary = ParseLibrary(*raw.diff).path;
     request.values = BuildValues(raw);
     request.strings = BuildStrings(raw);
     request.printer = BuildPrinter(raw);
@@ -346,7 +423,26 @@ std::vector<std::string> DatabaseOptionNames() {
 void DefineOptions(CLI::App& app, RawOptions& raw) {
     app.footer(kFooter);
     app.set_version_flag("--version", std::string("xrbq ") + XRB_VERSION_FULL_TEXT);
-    app.add_option("ID", raw.id, "Item ID")->required()->type_name("ID");
+    AddOptional(app, "ID", raw.id, "Item ID")->type_name("ID");
+    const auto explain = app.add_flag("--explain", raw.explain,
+                                      "Show the walk that gave the answer, step by step, with source lines");
+    const auto tree = app.add_flag("--tree", raw.tree, "Show the item's tree, indented, with source lines");
+    const auto dot = app.add_flag("--dot", raw.dot, "Print the item's tree as Graphviz DOT");
+    const auto list = app.add_flag("--list", raw.list,
+                                   "List every ID of the library: database, kind of answer, slots read");
+    const auto space = app.add_flag("--space", raw.space,
+                                    "Ask every ID (or the one given) under every setting its tree tells "
+                                    "apart, one line each, and check --explain against the library");
+    const auto diff = AddOptional(app, "--diff", raw.diff,
+                                  "Ask this and another build of the library over the settings space and "
+                                  "print every answer that differs")
+                          ->type_name("LIBRARY");
+    const std::vector<CLI::Option*> modes = {explain, tree, dot, list, space, diff};
+    for (CLI::Option* mode : modes) {
+        for (CLI::Option* other : modes) {
+            if (other != mode) mode->excludes(other);
+        }
+    }
     app.add_option("--library", raw.library, "kernel (VXKK7120), user (VXMK7120) or a library file")
         ->type_name("kernel|user|PATH")
         ->capture_default_str();
@@ -397,20 +493,24 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     CLI::App app(kDescription, "xrbq");
     RawOptions raw;
     DefineOptions(app, raw);
+    std::string problem;
     try {
         app.parse(argc, argv);
         return {BuildRequest(raw), kExitOk, {}, {}};
     } catch (const CLI::ParseError& error) {
-        std::ostringstream out;
-        std::ostringstream errors;
-        const int code = app.exit(error, out, errors);
-        return {std::nullopt, code == 0 ? kExitOk : kExitUsage, out.str(), errors.str()};
+        if (error.get_exit_code() == 0) {
+            std::ostringstream out;
+            std::ostringstream errors;
+            app.exit(error, out, errors);
+            return {std::nullopt, kExitOk, out.str(), errors.str()};
+        }
+        problem = error.what();
     } catch (const UsageError& error) {
-        return {std::nullopt,
-                kExitUsage,
-                {},
-                "xrbq: " + std::string(error.what()) + "\nRun with --help for more information.\n"};
+        problem = error.what();
     }
+    const bool json = std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::string_view(arg) == "--json"; });
+    if (json) return {std::nullopt, kExitUsage, ErrorJson("usage error", "xrbq: " + problem), {}};
+    return {std::nullopt, kExitUsage, {}, "xrbq: " + problem + "\nRun with --help for more information.\n"};
 }
 
 }  // namespace xrb::xrbq

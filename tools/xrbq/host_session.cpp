@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "tools/xrbq/caller_context.h"
 #include "xrb/host.h"
 
 namespace xrb::xrbq {
@@ -30,6 +31,16 @@ void* PrepareHost(const Request& request) {
     }
     if (request.measurement) xrbhost_set_measurement_system(*request.measurement);
     return request.printer ? AddPrinter(*request.printer) : nullptr;
+}
+
+Answer AskLibrary(tools::Accessor accessor, const Request& request, std::vector<std::string>& warnings) {
+    void* printer = PrepareHost(request);
+    const CallerContext context(request, printer);
+    Answer answer = Ask(accessor, request.id, context.get(), request.bufferSize);
+    warnings.insert(warnings.end(), answer.faults.begin(), answer.faults.end());
+    const std::vector<std::string> leftovers = HostLeftovers();
+    warnings.insert(warnings.end(), leftovers.begin(), leftovers.end());
+    return answer;
 }
 
 std::vector<std::string> HostLeftovers() {

@@ -1,4 +1,6 @@
-// xrbq: asks VXKK7120 or VXMK7120 for one item and prints what it answers.
+// xrbq: asks VXKK7120 or VXMK7120 for an item and prints what it answers; explains the answer,
+// shows the content, runs the settings space and compares two builds over it.
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -6,11 +8,15 @@
 #include <vector>
 
 #include "tools/loader/library.h"
-#include "tools/xrbq/ask.h"
-#include "tools/xrbq/caller_context.h"
 #include "tools/xrbq/command_line.h"
+#include "tools/xrbq/content.h"
+#include "tools/xrbq/content_view.h"
 #include "tools/xrbq/host_session.h"
 #include "tools/xrbq/report.h"
+#include "tools/xrbq/settings.h"
+#include "tools/xrbq/settings_space.h"
+#include "tools/xrbq/space_run.h"
+#include "tools/xrbq/trace.h"
 
 namespace {
 
@@ -30,27 +36,90 @@ void Warn(const std::vector<std::string>& problems) {
     for (const std::string& problem : problems) std::cerr << "xrbq: warning: " << problem << '\n';
 }
 
-int Run(const Request& request) {
+LocalTime Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const auto field = [](int value) { return static_cast<uint16_t>(value); };
+    return {field(local.tm_year + 1900), field(local.tm_mon + 1), field(local.tm_mday),
+            field(local.tm_hour),        field(local.tm_min),     field(local.tm_sec)};
+}
+
+// One line per step, indented by its depth, with the source line of its node.
+std::vector<std::string> ExplanationLines(const Content& content, const std::vector<TraceStep>& steps) {
+    std::vector<std::string> lines;
+    for (const TraceStep& step : steps) {
+        std::string line = std::string(2 * step.depth, ' ') + step.text;
+        if (step.node) {
+            const std::string where = content.Where(*step.node);
+            if (step.text.find(where) == std::string::npos) line += "  (" + where + ")";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+int RunAsk(Request request) {
     const tools::Library library = OpenLibrary(request.library);
     const tools::Accessor accessor = library.accessor(request.database);
     if (!accessor) {
         throw std::runtime_error(library.path() + " has no accessor for the " +
                                  std::string(tools::ToString(request.database)) + " database");
     }
-    void* printer = PrepareHost(request);
-    const CallerContext context(request, printer);
-
+    std::optional<Content> content;
+    if (request.mode == Mode::Explain) {
+        content = Content::ForLibrary(library.path());
+        // The walk shown must be the one the library takes: both see the same clock and locale.
+        if (!request.time) request.time = Now();
+        if (!request.measurement) request.measurement = 0;
+    }
     Report report;
     report.library = LibraryLabel(request.library);
     report.libraryPath = library.path();
     report.database = request.database;
     report.id = request.id;
     report.format = request.format;
-    report.answer = Ask(accessor, request.id, context.get(), request.bufferSize);
-    Warn(report.answer.faults);
-    Warn(HostLeftovers());
+    report.route = RouteOf(request.database, static_cast<uint16_t>(request.id));
+    std::vector<std::string> warnings;
+    report.answer = AskLibrary(accessor, request, warnings);
+    if (content) {
+        RequestSettings settings(request, content->kernelMode());
+        const TracedAnswer traced = TraceQuery(*content, request.database, request.id, settings,
+                                               {*request.time, *request.measurement}, request.bufferSize);
+        report.explanation = ExplanationLines(*content, traced.steps);
+        if (traced.answer.status != report.answer.status || traced.answer.value != report.answer.value) {
+            warnings.push_back("the explanation ends in " + AnswerSummary(traced.answer, report.route) +
+                               ", the library answered " + AnswerSummary(report.answer, report.route));
+        }
+    }
+    Warn(warnings);
     std::cout << (request.json ? RenderJson(report) : RenderText(report));
     return report.answer.status == DBR_OK ? kExitOk : kExitStatus;
+}
+
+int RunContentView(const Request& request) {
+    const tools::Library library = OpenLibrary(request.library);
+    const Content content = Content::ForLibrary(library.path());
+    const auto id = static_cast<uint16_t>(request.id);
+    switch (request.mode) {
+        case Mode::Tree: std::cout << RenderTree(content, request.database, id); break;
+        case Mode::Dot: std::cout << RenderDot(content, request.database, id); break;
+        default: std::cout << RenderList(content, kSpaceEnvironment, request.json); break;
+    }
+    return kExitOk;
+}
+
+int Run(const Request& request) {
+    switch (request.mode) {
+        case Mode::Ask:
+        case Mode::Explain: return RunAsk(request);
+        case Mode::Tree:
+        case Mode::Dot:
+        case Mode::List: return RunContentView(request);
+        case Mode::Space: return RunSpace(request, std::cout, std::cerr);
+        case Mode::Diff: return RunDiff(request, std::cout, std::cerr);
+    }
+    return kExitFailure;
 }
 
 }  // namespace
@@ -63,7 +132,12 @@ int main(int argc, char** argv) {
     try {
         return Run(*commandLine.request);
     } catch (const std::exception& error) {
-        std::cerr << "xrbq: " << error.what() << '\n';
+        const std::string message = "xrbq: " + std::string(error.what());
+        if (commandLine.request->json) {
+            std::cout << ErrorJson("failure", message);
+        } else {
+            std::cerr << message << '\n';
+        }
         return kExitFailure;
     }
 }

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/loader/library.h"
 #include "tools/xrbq/ask.h"
 #include "tools/xrbq/request.h"
+#include "tools/xrbq/trace.h"
 
 namespace xrb::xrbq {
 
@@ -16,7 +19,18 @@ struct Report {
     uint32_t id = 0;
     OutputFormat format = OutputFormat::Auto;
     Answer answer;
+    AnswerRoute route = AnswerRoute::Tree;  // how the value is laid out
+    std::vector<std::string> explanation;   // the steps of --explain, one line each
 };
+
+// An error of xrbq itself as one JSON object on one line: {"status": kind, "message": ...}.
+std::string ErrorJson(std::string_view kind, const std::string& message);
+
+// The answer on one line: status, size, and the value decoded as RenderText would.
+std::string AnswerSummary(const Answer& answer, AnswerRoute route);
+
+// What a status code means, in words.
+std::string_view StatusMeaning(int32_t status);
 
 std::string RenderText(const Report& report);
 std::string RenderJson(const Report& report);

@@ -21,6 +21,10 @@ enum ExitCode : int {
 
 enum class OutputFormat { Auto, Text, Ints, Hex };
 
+// What xrbq does: ask one query (and explain it), show an item's tree, list the library's IDs,
+// run the settings space, or compare two builds over it.
+enum class Mode { Ask, Explain, Tree, Dot, List, Space, Diff };
+
 struct LibraryChoice {
     std::optional<tools::LibraryKind> kind;  // empty: `path` names the library file
     std::string path;
@@ -50,7 +54,9 @@ struct LocalTime {
 };
 
 struct Request {
+    Mode mode = Mode::Ask;
     LibraryChoice library;
+    bool idGiven = true;  // --list, --space and --diff work without one
     tools::DatabaseName database = tools::DatabaseName::Root;
     uint32_t id = 0;
     std::vector<int32_t> values;
@@ -61,6 +67,7 @@ struct Request {
     std::optional<uint32_t> bufferSize;  // empty: ask the size first, as callers do
     OutputFormat format = OutputFormat::Auto;
     bool json = false;
+    std::string otherLibrary;  // --diff: the other build of the library
 };
 
 }  // namespace xrb::xrbq

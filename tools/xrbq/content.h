@@ -1,0 +1,46 @@
+// The content of one library as xrbq reads it: the compiled image (from the image module built
+// next to the library) and, for every node, where in the content source it came from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/image.h"
+#include "tools/loader/library.h"
+
+namespace xrb::xrbq {
+
+struct NodeOrigin {
+    std::string file;
+    uint32_t line = 0;
+};
+
+class Content {
+public:
+    // The image module of the library at `libraryPath`: libxrbq_image_<name>.so in the same folder
+    // for lib<name>.so. Throws std::runtime_error when there is none.
+    static Content ForLibrary(const std::string& libraryPath);
+    const DatabaseImage& image() const { return *image_; }
+    // VXKK7120 holds the colour tables; its system switch always reads measurement system 1.
+    bool kernelMode() const { return kernelMode_; }
+
+    // "drv.xrb:123", or "node 123" when the node map does not know the node.
+    std::string Where(uint32_t node) const;
+    // The IdIndex entry of `id`.
+    std::optional<uint32_t> StartNode(uint16_t id) const;
+    // Every ID of the IdIndex, in its order.
+    std::vector<uint16_t> IndexedIds() const;
+
+private:
+    Content() = default;
+
+    std::shared_ptr<void> module_;
+    const DatabaseImage* image_ = nullptr;
+    std::vector<NodeOrigin> origins_;
+    bool kernelMode_ = false;
+};
+
+}  // namespace xrb::xrbq
