@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TracedCase{"MissingSlot", LibraryKind::User, 4099, {}, DBR_NO_VALUE_PARAM,
                    {"item 4099 (0x1003): the walk starts at node 10",
-                    "value slot 28 is missing (the context has 0 value slots): the guarded list at drv.xrb:"}},
+                    "value slot 28 is missing (the context has 0 value slots): the guarded list at data/drv.xrb:"}},
         TracedCase{"SlotOneTooFew", LibraryKind::User, 4099, std::vector<int32_t>(28, 0), DBR_NO_VALUE_PARAM,
                    {"value slot 28 is missing (the context has 28 value slots)"}},
         TracedCase{"GuardTaken", LibraryKind::Kernel, 4099, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,

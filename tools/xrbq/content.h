@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/model_constants.h"
 #include "engine/image.h"
+#include "queries/side_tables.h"
 #include "tools/loader/library.h"
 
 namespace xrb::xrbq {

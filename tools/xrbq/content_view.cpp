@@ -198,7 +198,7 @@ ViewNode ItemTree(const Content& content, tools::DatabaseName database, uint16_t
         }
         case AnswerRoute::CommandSet: {
             ViewNode view{std::nullopt, "command set " + title, {}, false, {}};
-            const CommandTables& commands = content.image().commands;
+            const CommandTables& commands = SideTablesOf(content.image()).commands;
             for (uint32_t row = 0; commands.sets != nullptr && row < commands.setCount; ++row) {
                 const CommandSetRow& set = commands.sets[row];
                 for (uint32_t piece = 0; set.id == id && piece < set.pieceCount; ++piece) {
@@ -213,7 +213,7 @@ ViewNode ItemTree(const Content& content, tools::DatabaseName database, uint16_t
             return view;
         }
         case AnswerRoute::ColourRecord: {
-            const uint32_t records = content.image().colours.keys == nullptr ? 0 : content.image().colours.keyCount;
+            const uint32_t records = SideTablesOf(content.image()).colours.keys == nullptr ? 0 : SideTablesOf(content.image()).colours.keyCount;
             const std::string source = records == 0 ? "this library has no colour tables"
                                                     : "the colour tables: " + std::to_string(records) +
                                                           " key records on value slots 4, 9, 5, 8 and 6";

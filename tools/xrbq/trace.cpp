@@ -25,12 +25,12 @@ struct NamedId {
 };
 
 constexpr NamedId kInternalIds[] = {
-    {0x5002, "LIST4114_DEFAULT_ID"},   {0x5003, "LIST4108_DEFAULT_ID"},
-    {0x5004, "LIST4110_DEFAULT_ID"},   {0x5005, "LIST4118_DEFAULT_ID"},
-    {0x5006, "LIST4118_ATTRIBUTE_ID"}, {0x5007, "LIST4118_EXTRA1_ID"},
-    {0x5008, "COMMAND_ID"},            {0x500B, "LIST4108_EXTRA2_ID"},
-    {0x500C, "LIST4108_EXTRA1_ID"},    {0x500D, "LIST4116_DEFAULT_ID"},
-    {0x500E, "PAPER_EXTRA1_ID"},
+    {LIST4114_DEFAULT_ID, "LIST4114_DEFAULT_ID"},   {LIST4108_DEFAULT_ID, "LIST4108_DEFAULT_ID"},
+    {LIST4110_DEFAULT_ID, "LIST4110_DEFAULT_ID"},   {LIST4118_DEFAULT_ID, "LIST4118_DEFAULT_ID"},
+    {LIST4118_ATTRIBUTE_ID, "LIST4118_ATTRIBUTE_ID"}, {LIST4118_EXTRA1_ID, "LIST4118_EXTRA1_ID"},
+    {COMMAND_ID, "COMMAND_ID"},            {LIST4108_EXTRA2_ID, "LIST4108_EXTRA2_ID"},
+    {LIST4108_EXTRA1_ID, "LIST4108_EXTRA1_ID"},    {LIST4116_DEFAULT_ID, "LIST4116_DEFAULT_ID"},
+    {PAPER_EXTRA1_ID, "PAPER_EXTRA1_ID"},
 };
 
 // ---- The attribute lists: where their items come from and how their entries are completed.
@@ -65,21 +65,21 @@ struct ListRoute {
 
 const std::vector<ListRoute>& ListRoutes() {
     static const PerItemStep kNone{0, {}};
-    static const PerItemStep kSlot4{4, {{0x500C, kExtra1Word}, {0x500B, kExtra2Word}}};
-    static const PerItemStep kPaper{28, {{0x500E, kExtra1Word}}};
-    static const PerItemStep kSlot8{8, {{0x5006, kAttributeWord}, {0x5007, kExtra1Word}}};
+    static const PerItemStep kSlot4{4, {{LIST4108_EXTRA1_ID, kExtra1Word}, {LIST4108_EXTRA2_ID, kExtra2Word}}};
+    static const PerItemStep kPaper{28, {{PAPER_EXTRA1_ID, kExtra1Word}}};
+    static const PerItemStep kSlot8{8, {{LIST4118_ATTRIBUTE_ID, kAttributeWord}, {LIST4118_EXTRA1_ID, kExtra1Word}}};
     static const std::vector<ListRoute> kRoutes = {
-        {4108, false, true, 4, kSlot4, false, 0x5003, DefaultRule::Optional},
-        {4109, true, true, 4, kSlot4, false, 0x5003, DefaultRule::Optional},
-        {4110, false, true, 5, kNone, false, 0x5004, DefaultRule::Optional},
-        {4111, true, true, 5, kNone, false, 0x5004, DefaultRule::Optional},
+        {4108, false, true, 4, kSlot4, false, LIST4108_DEFAULT_ID, DefaultRule::Optional},
+        {4109, true, true, 4, kSlot4, false, LIST4108_DEFAULT_ID, DefaultRule::Optional},
+        {4110, false, true, 5, kNone, false, LIST4110_DEFAULT_ID, DefaultRule::Optional},
+        {4111, true, true, 5, kNone, false, LIST4110_DEFAULT_ID, DefaultRule::Optional},
         {4112, false, true, 28, kPaper, false, 0, DefaultRule::None},
         {4113, false, true, 28, kPaper, true, 0, DefaultRule::None},
-        {4114, false, true, 7, kNone, false, 0x5002, DefaultRule::Optional},
-        {4115, true, true, 7, kNone, false, 0x5002, DefaultRule::Optional},
-        {4116, false, false, 0, kNone, false, 0x500D, DefaultRule::Optional},
-        {4118, false, false, 0, kSlot8, false, 0x5005, DefaultRule::Required},
-        {4119, false, false, 0, kNone, false, 0x5005, DefaultRule::Required},
+        {4114, false, true, 7, kNone, false, LIST4114_DEFAULT_ID, DefaultRule::Optional},
+        {4115, true, true, 7, kNone, false, LIST4114_DEFAULT_ID, DefaultRule::Optional},
+        {4116, false, false, 0, kNone, false, LIST4116_DEFAULT_ID, DefaultRule::Optional},
+        {4118, false, false, 0, kSlot8, false, LIST4118_DEFAULT_ID, DefaultRule::Required},
+        {4119, false, false, 0, kNone, false, LIST4118_DEFAULT_ID, DefaultRule::Required},
     };
     return kRoutes;
 }
@@ -832,7 +832,7 @@ int32_t Tracer::ListItems(const ListRoute& route, Settings& settings, uint32_t b
         Note(leafNode, std::to_string(*count) + " items from the list's own leaf");
         return ReadIntegers(settings, leaf, kEntryBytes * *count, buffer, *count);
     }
-    const ListTables& lists = image_.lists;
+    const ListTables& lists = SideTablesOf(image_).lists;
     const auto found = ListTypePosition(lists, route.listType);
     if (!found) {
         Note(std::nullopt, "the side tables hold no list of type " + std::to_string(route.listType));
@@ -851,7 +851,7 @@ int32_t Tracer::ListItems(const ListRoute& route, Settings& settings, uint32_t b
 }
 
 int32_t Tracer::SetAttributes(uint16_t type, uint8_t* entries, uint32_t count) {
-    const ListTables& lists = image_.lists;
+    const ListTables& lists = SideTablesOf(image_).lists;
     const auto found = ListTypePosition(lists, type);
     if (!found || lists.attributes == nullptr) {
         Note(std::nullopt, "the side tables hold no attributes of list type " + std::to_string(type));
@@ -927,7 +927,8 @@ int32_t Tracer::MarkDefault(const ListRoute& route, Settings& settings, uint8_t*
     uint32_t leafNode = 0;
     const int32_t found = FindItem(route.defaultId, settings, &leaf, &leafNode);
     if (found == DBR_NOT_FOUND && route.defaultRule == DefaultRule::Optional) {
-        Note(std::nullopt, "no default under these settings: no entry is marked");
+        Note(std::nullopt, "no default under these settings: every entry's mark is 0");
+        for (uint32_t i = 0; i < count; ++i) StoreWord(entries, kEntryWords * i + kMarkWord, 0);
         return DBR_OK;
     }
     if (found != DBR_OK) return found;
@@ -962,7 +963,7 @@ int32_t Tracer::AttributeList(const ListRoute& route, Settings& settings, uint32
 }
 
 int32_t Tracer::CommandSet(uint16_t id, Settings& settings, uint32_t bufferSize, uint8_t* buffer, uint32_t* sizeOut) {
-    const CommandTables& commands = image_.commands;
+    const CommandTables& commands = SideTablesOf(image_).commands;
     if (commands.sets == nullptr || commands.pieceNodes == nullptr || image_.nodes == nullptr) {
         Note(std::nullopt, "the image has no command-set tables");
         return DBR_NOT_FOUND;
@@ -1010,7 +1011,7 @@ int32_t Tracer::CommandSet(uint16_t id, Settings& settings, uint32_t bufferSize,
 }
 
 int32_t Tracer::ColourRecord(Settings& settings, uint32_t bufferSize, uint8_t* buffer, uint32_t* sizeOut) {
-    const ColourTables& colours = image_.colours;
+    const ColourTables& colours = SideTablesOf(image_).colours;
     if (colours.keys == nullptr || colours.a.rows == nullptr || colours.b.rows == nullptr ||
         colours.c.rows == nullptr || colours.d.rows == nullptr) {
         return Fail(std::nullopt, "this library has no colour tables");
