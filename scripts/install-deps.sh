@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ binutils pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libfmt-dev
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind graphviz
 )
 # The Windows cross build and its tests (scripts/windows.sh) need more.
 if [ "${1:-}" = "--windows" ]; then
