@@ -27,7 +27,9 @@ case "${1:-}" in
     tests=(--tests-regex '^threads\.')
     ;;
   --valgrind)
-    # Any error, and any block definitely lost, fails the test that caused it.
+    # Any error, and any block definitely lost, fails the test that caused it. The package tests
+    # are left out: they run CMake and the compilers over the consumer projects, not our code.
+    tests=(--label-exclude package)
     memcheck=(-T memcheck --overwrite MemoryCheckCommand="$(command -v valgrind)"
               --overwrite "MemoryCheckCommandOptions=--error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q")
     ;;
