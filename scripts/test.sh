@@ -28,8 +28,8 @@ case "${1:-}" in
     ;;
   --valgrind)
     # Any error, and any block definitely lost, fails the test that caused it. The package tests
-    # are left out: they run CMake and the compilers over the consumer projects, not our code.
-    tests=(--label-exclude package)
+    # and the layering probes are left out: they run CMake and the compilers, not our code.
+    tests=(--label-exclude package --exclude-regex '^layering[.]')
     memcheck=(-T memcheck --overwrite MemoryCheckCommand="$(command -v valgrind)"
               --overwrite "MemoryCheckCommandOptions=--error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q")
     ;;
