@@ -18,11 +18,13 @@ namespace {
 constexpr const char* kFileName = "fuzz.xrb";
 
 // A line of the compiler's report: a place (or the compiler's name), a label, and a message that
-// says something. An internal error is never a diagnostic.
+// says something. An internal error is never a diagnostic; the words may still appear later in
+// the line, where a message quotes the source.
 bool IsDiagnosticLine(const std::string& line) {
     static const std::regex located(
-        R"(^(fuzz\.xrb:[1-9][0-9]*:[1-9][0-9]*|fuzz\.xrb|xrbc): (error|warning|note|fatal error): \S)");
-    return std::regex_search(line, located) && line.find("internal error") == std::string::npos;
+        R"(^(fuzz\.xrb:[1-9][0-9]*:[1-9][0-9]*|fuzz\.xrb|xrbc): (error|warning|note|fatal error): (\S.*))");
+    std::smatch parts;
+    return std::regex_search(line, parts, located) && parts[3].str().rfind("internal error", 0) != 0;
 }
 
 void CheckReport(const std::string& report, bool compiled) {
