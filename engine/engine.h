@@ -31,6 +31,25 @@ int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start);
 int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
                      DbNode* leaf);
 
+// A node of a tree and the number of evaluations between it and the start of the walk.
+struct WalkPoint {
+    DbNode node;
+    uint32_t depth;
+};
+
+// Walks the tree from `point` for `id` under `context` as the walk from the top would on
+// arriving there: the levels above it are charged to the budget, one evaluation each. The first
+// answer or error ends the walk.
+int32_t EvaluateFrom(const Database& db, uint32_t id, const QueryContext* context, WalkPoint point,
+                     DbNode* leaf);
+
+// Where the walks from `start` part ways when their contexts differ only in value slot `slot`.
+// Down to the returned point each such walk takes the same way through one-child sequences and
+// guards and through switches on other slots, without reading the slot or asking the platform;
+// so a query that asks one ID under many values of the slot finds the point once and starts
+// every walk there (EvaluateFrom). `context` is any of those contexts.
+WalkPoint FindPartingPoint(const Database& db, const QueryContext* context, DbNode start, uint16_t slot);
+
 // EvaluateNode at the node `index` of the NodeTable; DBR_FAILED when the index lies past its end.
 int32_t EvaluateNodeAt(const Database& db, uint32_t id, const QueryContext* context, uint32_t index,
                        DbNode* leaf);

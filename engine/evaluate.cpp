@@ -1,4 +1,4 @@
-// EvaluateNode: dispatch on the node kind, leaves, sequences and guarded lists.
+// EvaluateAt: dispatch on the node kind, leaves, sequences and guarded lists.
 #include "engine/engine.h"
 #include "engine/image_access.h"
 #include "engine/walk.h"
@@ -90,23 +90,6 @@ int32_t EvaluateChild(const Walk& walk, uint32_t index, uint32_t depth) {
     DbNode child;
     if (!ReadNode(walk.image, index, &child)) return DBR_FAILED;
     return EvaluateAt(walk, child, depth + 1);
-}
-
-int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
-                     DbNode* leaf) {
-    if (leaf == nullptr || db.image == nullptr) return DBR_FAILED;
-    WorkBudget ownBudget;
-    WorkBudget* budget = db.budget != nullptr ? db.budget : &ownBudget;
-    const Walk walk{db, *db.image, static_cast<uint16_t>(id), context, leaf, budget};
-    return EvaluateAt(walk, node, 0);
-}
-
-int32_t EvaluateNodeAt(const Database& db, uint32_t id, const QueryContext* context, uint32_t index,
-                       DbNode* leaf) {
-    if (db.image == nullptr) return DBR_FAILED;
-    DbNode node;
-    if (!ReadNode(*db.image, index, &node)) return DBR_FAILED;
-    return EvaluateNode(db, id, context, node, leaf);
 }
 
 }  // namespace xrb

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 #include "engine/image_access.h"
+#include "engine/walk.h"
 
 namespace xrb {
 namespace {
@@ -41,6 +42,26 @@ int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, D
     const int32_t found = FindStartNode(*db.image, static_cast<uint16_t>(id), &start);
     if (found != DBR_OK) return found;
     return EvaluateNode(db, id, context, start, leaf);
+}
+
+// The entries of a walk live apart from the walk itself (evaluate.cpp): a build without
+// link-time optimisation then calls the walk from each of them instead of carrying an inlined
+// copy of it in each (the i386 DLLs have no room for them).
+int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
+                     DbNode* leaf) {
+    if (leaf == nullptr || db.image == nullptr) return DBR_FAILED;
+    WorkBudget ownBudget;
+    WorkBudget* budget = db.budget != nullptr ? db.budget : &ownBudget;
+    const Walk walk{db, *db.image, static_cast<uint16_t>(id), context, leaf, budget};
+    return EvaluateAt(walk, node, 0);
+}
+
+int32_t EvaluateNodeAt(const Database& db, uint32_t id, const QueryContext* context, uint32_t index,
+                       DbNode* leaf) {
+    if (db.image == nullptr) return DBR_FAILED;
+    DbNode node;
+    if (!ReadNode(*db.image, index, &node)) return DBR_FAILED;
+    return EvaluateNode(db, id, context, node, leaf);
 }
 
 }  // namespace xrb

@@ -104,6 +104,22 @@ int32_t MatchesStringCase(const Walk& walk, uint16_t slot, DbNode stringCase, St
     return DBR_OK;
 }
 
+// The first of `count` cases from `firstCase` that matches `selector`: DBR_OK with the case in
+// `chosen`, DBR_NOT_FOUND when none matches, or the error of a case that cannot be tested.
+// Inlined into both its users: in the case scan it is the walk's busiest loop.
+[[gnu::always_inline]] inline int32_t FirstMatchingCase(const DatabaseImage& image, uint32_t firstCase,
+                                                        uint16_t count, int32_t selector, DbNode* chosen) {
+    const ConsecutiveNodes cases(image, firstCase, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!cases.Read(i, chosen)) return DBR_FAILED;
+        bool matches = false;
+        const int32_t tested = MatchesCase(image, *chosen, selector, &matches);
+        if (tested != DBR_OK) return tested;
+        if (matches) return DBR_OK;
+    }
+    return DBR_NOT_FOUND;
+}
+
 }  // namespace
 
 int32_t EvaluateCaseTarget(const Walk& walk, DbNode caseNode, uint32_t depth) {
@@ -112,16 +128,10 @@ int32_t EvaluateCaseTarget(const Walk& walk, DbNode caseNode, uint32_t depth) {
 
 int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t selector,
                   uint32_t depth) {
-    const ConsecutiveNodes cases(walk.image, firstCase, count);
-    for (uint32_t i = 0; i < count; ++i) {
-        DbNode caseNode;
-        if (!cases.Read(i, &caseNode)) return DBR_FAILED;
-        bool matches = false;
-        const int32_t tested = MatchesCase(walk.image, caseNode, selector, &matches);
-        if (tested != DBR_OK) return tested;
-        if (matches) return EvaluateCaseTarget(walk, caseNode, depth);
-    }
-    return DBR_NOT_FOUND;
+    DbNode chosen;
+    const int32_t selected = FirstMatchingCase(walk.image, firstCase, count, selector, &chosen);
+    if (selected != DBR_OK) return selected;
+    return EvaluateCaseTarget(walk, chosen, depth);
 }
 
 int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth) {
@@ -165,6 +175,20 @@ int32_t EvaluateStringSwitch(const Walk& walk, DbNode node, uint32_t depth) {
         if (matches) return EvaluateCaseTarget(walk, caseNode, depth);
     }
     return DBR_NOT_FOUND;
+}
+
+// Called once per query and ID, not once per node as the case scan is: kept small.
+[[gnu::cold]] int32_t SelectSlotSwitchTarget(const Walk& walk, DbNode node, DbNode* target) {
+    uint32_t firstCase = node.operand();
+    int32_t selector = 0;
+    int32_t selected = DBR_FAILED;
+    if (node.kind() == NK_SWITCH_VALUE) selected = ReadValueSlot(walk.context, node.key(), &selector);
+    if (node.kind() == NK_SWITCH_MASKED) selected = SelectMasked(walk, node, &firstCase, &selector);
+    if (selected != DBR_OK) return selected;
+    DbNode chosen;
+    selected = FirstMatchingCase(walk.image, firstCase, node.count(), selector, &chosen);
+    if (selected != DBR_OK) return selected;
+    return ReadNode(walk.image, chosen.operand(), target) ? DBR_OK : DBR_FAILED;
 }
 
 }  // namespace xrb

@@ -29,6 +29,11 @@ int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth);
 int32_t EvaluatePrinterDataSwitch(const Walk& walk, DbNode node, uint32_t depth);
 int32_t EvaluateStringSwitch(const Walk& walk, DbNode node, uint32_t depth);
 
+// The node a value or masked switch hands its walk to: the target of the case its slot chooses.
+// DBR_OK with the node; DBR_NOT_FOUND when no case matches; otherwise the error the switch's own
+// evaluation would meet first. Evaluates nothing.
+int32_t SelectSlotSwitchTarget(const Walk& walk, DbNode node, DbNode* target);
+
 // The case scan of a selector switch: the first case that matches `selector` decides.
 int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t selector,
                   uint32_t depth);

@@ -204,16 +204,20 @@ bool HasValueSlot(const QueryContext* context, uint32_t slot) {
     return context != nullptr && context->values != nullptr && slot < context->valueCount;
 }
 
-// Where the walk of each asked ID starts, looked up once per query rather than once per entry.
+// Where the walk of each asked ID starts, looked up once per query rather than once per entry:
+// the point where the walks for different items part ways, below which each entry walks alone.
 // A failed lookup is kept and reported where the entry's ask would have met it.
 struct AskStarts {
-    DbNode node[kMaxAsksPerItem];
+    WalkPoint point[kMaxAsksPerItem];
     int32_t found[kMaxAsksPerItem];
 };
 
-void FindAskStarts(const Database& db, const PerItemStep& step, AskStarts* starts) {
-    for (uint32_t a = 0; a < step.askCount; ++a)
-        starts->found[a] = FindStartNode(*db.image, step.asks[a].id, &starts->node[a]);
+void FindAskStarts(const Database& db, const PerItemStep& step, const QueryContext* scratch, AskStarts* starts) {
+    for (uint32_t a = 0; a < step.askCount; ++a) {
+        DbNode start{};
+        starts->found[a] = FindStartNode(*db.image, step.asks[a].id, &start);
+        if (starts->found[a] == DBR_OK) starts->point[a] = FindPartingPoint(db, scratch, start, step.slot);
+    }
 }
 
 // The integers of one entry, each delivered straight into its word of the entry.
@@ -222,7 +226,7 @@ int32_t AskEntryValues(const Database& db, const PerItemStep& step, const AskSta
     for (uint32_t a = 0; a < step.askCount; ++a) {
         if (starts.found[a] != DBR_OK) return starts.found[a];
         DbNode leaf{};
-        const int32_t evaluated = EvaluateNode(db, step.asks[a].id, scratch, starts.node[a], &leaf);
+        const int32_t evaluated = EvaluateFrom(db, step.asks[a].id, scratch, starts.point[a], &leaf);
         if (evaluated != DBR_OK) return evaluated;
         uint32_t size = 0;
         uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
@@ -240,7 +244,7 @@ int32_t AskPerItemValues(const Database& db, const PerItemStep& step, const Quer
     // The value array lives in the scratch context's own block; the record only reads it as const.
     auto* slots = const_cast<int32_t*>(scratch->values);
     AskStarts starts{};
-    if (count > 0) FindAskStarts(db, step, &starts);
+    if (count > 0) FindAskStarts(db, step, scratch, &starts);
     int32_t result = DBR_OK;
     for (uint32_t i = 0; i < count && result == DBR_OK; ++i) {
         slots[step.slot] = static_cast<int32_t>(ItemOf(entries, i));
