@@ -148,6 +148,51 @@ int32_t FindCandidate(const ListTables& lists, uint32_t position, uint32_t item,
     return DBR_NOT_FOUND;
 }
 
+// Finds the first candidate of each entry's item, for entries that mostly follow the candidates'
+// order, without scanning every candidate before it each time: the search goes on from where the
+// last one stopped, and a 64-bit filter of the values passed so far says when the item may lie
+// behind that point, the only case that needs a scan from the first candidate. For a type whose
+// candidates all lie inside the pools.
+class CandidateCursor {
+public:
+    CandidateCursor(const ListTables& lists, uint32_t position)
+        : values_(lists.values + lists.starts[position]), count_(lists.counts[position]) {}
+
+    // The first candidate equal to `item`: its number among the type's candidates.
+    bool Find(uint32_t item, uint32_t* candidate) {
+        if ((passed_ & FilterBit(item)) != 0) return FindFromFirst(item, candidate);
+        for (; next_ < count_; ++next_) {
+            const uint32_t value = values_[next_];
+            passed_ |= FilterBit(value);
+            if (value != item) continue;
+            *candidate = next_++;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static uint64_t FilterBit(uint32_t value) { return uint64_t{1} << ((value * 0x9E3779B1u) >> 26); }
+
+    bool FindFromFirst(uint32_t item, uint32_t* candidate) const {
+        for (uint32_t j = 0; j < count_; ++j) {
+            if (uint32_t{values_[j]} != item) continue;
+            *candidate = j;
+            return true;
+        }
+        return false;
+    }
+
+    const uint16_t* values_;
+    uint32_t count_;
+    uint32_t next_ = 0;     // candidates before this one have been passed
+    uint64_t passed_ = 0;   // a bit for the value of every passed candidate
+};
+
+bool CandidatesInPools(const ListTables& lists, uint32_t position) {
+    return uint64_t{lists.starts[position]} + lists.counts[position] <= lists.poolCount;
+}
+
 // The items of the list's own leaf, written as consecutive words.
 int32_t ReadTreeItems(const Database& db, uint16_t id, const QueryContext* context, uint32_t bufferSize,
                       void* buffer, uint32_t* sizeOut, uint32_t* count) {
@@ -186,16 +231,28 @@ void SpreadItems(uint8_t* entries, uint32_t count) {
     }
 }
 
-int32_t SetAttributes(const ListTables& lists, uint16_t type, uint8_t* entries, uint32_t count) {
-    uint32_t position = 0;
-    if (!ListTablesPresent(lists) || lists.attributes == nullptr || !FindListType(lists, type, &position))
-        return DBR_NOT_FOUND;
-    if (count > lists.counts[position]) return DBR_FAILED;
+// For a type whose candidates reach past the pools: each candidate is tested as it is reached.
+int32_t SetAttributesCheckingEach(const ListTables& lists, uint32_t position, uint8_t* entries, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = 0;
         const int32_t found = FindCandidate(lists, position, ItemOf(entries, i), &index);
         if (found != DBR_OK) return found;
         StoreWord(entries, EntryWordIndex(i, kAttributeWord), lists.attributes[index]);
+    }
+    return DBR_OK;
+}
+
+int32_t SetAttributes(const ListTables& lists, uint16_t type, uint8_t* entries, uint32_t count) {
+    uint32_t position = 0;
+    if (!ListTablesPresent(lists) || lists.attributes == nullptr || !FindListType(lists, type, &position))
+        return DBR_NOT_FOUND;
+    if (count > lists.counts[position]) return DBR_FAILED;
+    if (!CandidatesInPools(lists, position)) return SetAttributesCheckingEach(lists, position, entries, count);
+    CandidateCursor cursor(lists, position);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t candidate = 0;
+        if (!cursor.Find(ItemOf(entries, i), &candidate)) return DBR_NOT_FOUND;
+        StoreWord(entries, EntryWordIndex(i, kAttributeWord), lists.attributes[lists.starts[position] + candidate]);
     }
     return DBR_OK;
 }

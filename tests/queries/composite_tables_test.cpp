@@ -189,6 +189,36 @@ TEST_F(CompositeTablesTest, TreeListItemsMustBeCandidates) {
     }
 }
 
+// Each entry's attribute word is that of the first candidate equal to its item, whatever the
+// order of the items and however often a value stands among the candidates.
+TEST_F(CompositeTablesTest, EachItemTakesTheAttributeOfItsFirstCandidate) {
+    struct OrderCase {
+        const char* name;
+        std::vector<int32_t> items;
+        std::vector<int32_t> attributes;
+    };
+    const OrderCase cases[] = {
+        {"in the candidates' order", {3, 1, 2}, {0x31, 0x11, 0x22}},
+        {"an item whose first candidate was passed already", {2, 3, 1}, {0x22, 0x31, 0x11}},
+        {"reversed", {2, 1, 3}, {0x22, 0x11, 0x31}},
+        {"an item twice", {1, 1, 3, 3}, {0x11, 0x11, 0x31, 0x31}},
+    };
+    ListTableData data;
+    data.counts = {5};
+    data.values = {3, 1, 3, 2, 1};
+    data.attributes = {0x31, 0x11, 0x32, 0x22, 0x12};
+    for (const OrderCase& c : cases) {
+        b = ImageBuilder();
+        b.Index(4110, b.Int32s(4110, c.items));
+        IndexSlot5Default(b);
+        tables.lists = data.Tables();
+        const Reply reply = Ask(4110, static_cast<uint32_t>(20 * c.items.size()));
+        ASSERT_EQ(reply.status, DBR_OK) << c.name;
+        const std::vector<int32_t> words = Words(reply.buffer);
+        for (size_t i = 0; i < c.items.size(); ++i) EXPECT_EQ(words[5 * i + 1], c.attributes[i]) << c.name << " entry " << i;
+    }
+}
+
 // An internal answer larger than the words it is read into fails the list: reporting DBR_MORE_DATA
 // with the size word unchanged would make a caller retry with the same size for ever.
 TEST_F(CompositeTablesTest, InternalAnswersTooLargeForTheirWordsFail) {
