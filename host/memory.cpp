@@ -1,5 +1,5 @@
-// GlobalAlloc/GlobalFree and EngAllocMem/EngFreeMem over one ledger of live blocks, sharded so
-// that threads allocating at once do not wait for each other.
+// GlobalAlloc/GlobalFree and EngAllocMem/EngFreeMem over one ledger of live blocks, which threads
+// allocating at once change without waiting for each other.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,7 +41,7 @@ void* Allocate(size_t bytes, bool acceptable) {
         return nullptr;
     }
     memset(block, kGarbageByte, bytes);
-    allocations.liveBlocks.Insert(block, bytes);
+    allocations.liveBlocks.Insert(block, {});
     return block;
 }
 

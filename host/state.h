@@ -1,5 +1,5 @@
 // What the stand-in remembers. Nothing sits behind one lock: the allocation ledger and the open
-// printer handles are sharded maps, the clock and the locale are atomics, and the printers with
+// printer handles are lock-free tables, the clock and the locale are atomics, and the printers with
 // their configuration values, which only tests and tools change, are read under a shared lock.
 #pragma once
 
@@ -9,9 +9,10 @@
 #include <map>
 #include <shared_mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "host/sharded_map.h"
+#include "host/live_table.h"
 
 namespace xrb::host {
 
@@ -23,12 +24,12 @@ struct Printer {
 struct Printers {
     mutable std::shared_mutex mutex;          // shared by readers, exclusive for changes
     std::map<void*, Printer> byHandle;        // by the handle xrbhost_add_printer gives out
-    ShardedMap<void*, void*> opened;          // opened handle -> printer handle
+    LiveTable<void*> opened;                  // opened handle -> printer handle
     std::atomic<uintptr_t> handlesIssued{0};  // never reset, so a stale handle never comes back
 };
 
 struct Allocations {
-    ShardedMap<void*, size_t> liveBlocks;       // block -> its size
+    LiveTable<std::monostate> liveBlocks;       // the blocks handed out and not yet released
     std::atomic<int32_t> invalidReleases{0};
     std::atomic<int32_t> untilFailure{0};       // 0: no failure armed
     std::atomic<uint32_t> requests{0};          // every call of an allocator

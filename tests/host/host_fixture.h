@@ -5,8 +5,11 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "xrb/host.h"
 
@@ -25,6 +28,13 @@ protected:
 private:
     int32_t liveAtStart_ = 0;
 };
+
+// Runs `body(thread number)` on `threads` threads at once and waits for all of them.
+inline void RunOnThreads(int threads, const std::function<void(int)>& body) {
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) running.emplace_back(body, t);
+    for (std::thread& thread : running) thread.join();
+}
 
 // Sets an environment variable for one scope and restores the previous state afterwards.
 class ScopedEnvironment {
