@@ -112,6 +112,9 @@ const ValueCase kValueCases[] = {
     {"size query", u"Dword", 0, ERROR_MORE_DATA, 4, REG_DWORD, {}},
     {"missing value", u"Missing", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
     {"name differs in case", u"dword", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
+    {"name is a prefix of one", u"Dwor", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
+    {"name extends one", u"Dword2", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
+    {"empty name", u"", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
 };
 
 struct Reader {
