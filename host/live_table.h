@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <cassert>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -25,12 +26,11 @@ public:
     // Adds `address` as a key, which must not be live already (its issuer guarantees that).
     void Insert(const void* address, Value value) {
         const uintptr_t key = KeyOf(address);
-        if (!IsFree(key)) {
-            for (size_t distance = 0; distance < kProbeLimit; ++distance) {
-                if (Claim(slots_[IndexAt(key, distance)], key, value)) {
-                    live_.fetch_add(1, std::memory_order_relaxed);
-                    return;
-                }
+        assert(!IsFree(key));
+        for (size_t distance = 0; distance < kProbeLimit; ++distance) {
+            if (Claim(slots_[IndexAt(key, distance)], key, value)) {
+                live_.fetch_add(1, std::memory_order_relaxed);
+                return;
             }
         }
         overflow_.Insert(key, value);
@@ -41,6 +41,7 @@ public:
     // removing the same key at once, exactly one gets its value.
     std::optional<Value> Erase(const void* address) {
         const uintptr_t key = KeyOf(address);
+        if (IsFree(key)) return std::nullopt;
         std::optional<Value> value;
         if (const std::optional<size_t> index = IndexOf(key)) {
             Slot& slot = slots_[*index];
@@ -58,6 +59,7 @@ public:
 
     std::optional<Value> Find(const void* address) const {
         const uintptr_t key = KeyOf(address);
+        if (IsFree(key)) return std::nullopt;
         if (const std::optional<size_t> index = IndexOf(key)) {
             const Slot& slot = slots_[*index];
             const Value value = slot.value.load(std::memory_order_acquire);
@@ -92,7 +94,8 @@ private:
     // the table (an invalid release, or a key in the overflow map).
     static constexpr size_t kProbeLimit = 32;
     // Slot states that are not keys. A slot once used is never empty again, so that a search may
-    // stop at the first empty slot; erased slots are reused by later keys.
+    // stop at the first empty slot; erased slots are reused by later keys. Neither is ever a key:
+    // no block from malloc and no handle the stand-in makes up is null or all ones.
     static constexpr uintptr_t kEmpty = 0;
     static constexpr uintptr_t kErased = UINTPTR_MAX;
 
@@ -103,7 +106,7 @@ private:
 
     static uintptr_t KeyOf(const void* address) { return reinterpret_cast<uintptr_t>(address); }
 
-    // A slot that holds no key. A key that would read as one is kept in the overflow map.
+    // A slot that holds no key; as a key, one that is never live.
     static bool IsFree(uintptr_t word) { return word == kEmpty || word == kErased; }
 
     // Fibonacci hashing: the high bits of the product mix every bit of the key, so that aligned
@@ -130,7 +133,6 @@ private:
     // Where `key` lies in the table, if it does. A key never lies beyond an empty slot: Insert
     // passes over a slot only while it holds another key, and a used slot never becomes empty.
     std::optional<size_t> IndexOf(uintptr_t key) const {
-        if (IsFree(key)) return std::nullopt;
         for (size_t distance = 0; distance < kProbeLimit; ++distance) {
             const size_t index = IndexAt(key, distance);
             const uintptr_t seen = slots_[index].key.load(std::memory_order_acquire);
