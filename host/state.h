@@ -56,8 +56,17 @@ struct Allocations {
     std::atomic<uint32_t> requests{0};          // every call of an allocator
 };
 
-Printers& ThePrinters();
-Allocations& TheAllocations();
+// Never destroyed: a library may still call in while the process runs its exit handlers. Inline,
+// since every allocation, release and printer-data read asks for one of them.
+inline Printers& ThePrinters() {
+    static Printers* const printers = new Printers;
+    return *printers;
+}
+
+inline Allocations& TheAllocations() {
+    static Allocations* const allocations = new Allocations;
+    return *allocations;
+}
 
 // What xrbhost_reset does to each part.
 void ResetClock();
