@@ -54,6 +54,7 @@ TEST_F(HostMemoryTest, HandsOutBlocksThatAreNotCleared) {
         SCOPED_TRACE(allocator.name);
         auto* block = static_cast<uint8_t*>(allocator.allocate(kBlockSize));
         ASSERT_NE(block, nullptr);
+        ExpectUnwrittenUnderValgrind(block, kBlockSize);
         for (uint32_t i = 0; i < kBlockSize; ++i) {
             EXPECT_NE(block[i], 0) << "byte " << i;
         }
