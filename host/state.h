@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <numeric>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -26,9 +27,10 @@ namespace xrb::host {
 struct NameHash {
     using is_transparent = void;
     size_t operator()(std::u16string_view name) const {  // FNV-1a
-        uint64_t hash = 0xCBF29CE484222325;
-        for (const char16_t unit : name) hash = (hash ^ unit) * 0x100000001B3;
-        return static_cast<size_t>(hash);
+        constexpr uint64_t kOffsetBasis = 0xCBF29CE484222325;
+        constexpr uint64_t kPrime = 0x100000001B3;
+        return static_cast<size_t>(std::accumulate(name.begin(), name.end(), kOffsetBasis,
+                                                   [](uint64_t hash, char16_t unit) { return (hash ^ unit) * kPrime; }));
     }
 };
 
