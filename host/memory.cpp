@@ -1,8 +1,14 @@
-// GlobalAlloc/GlobalFree and EngAllocMem/EngFreeMem over one ledger of live blocks, sharded so
-// that threads allocating at once do not wait for each other.
+// GlobalAlloc/GlobalFree and EngAllocMem/EngFreeMem over one ledger of live blocks, which threads
+// allocating at once change without waiting for each other.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_UNDEFINED(address, bytes) ((void)0)
+#endif
 
 #include "host/os_api.h"
 #include "host/state.h"
@@ -13,7 +19,9 @@ using xrb::host::TheAllocations;
 
 namespace {
 
-// Fresh blocks are filled with this, so code that reads memory it never wrote is caught.
+// Fresh blocks are filled with this, so code that reads memory it never wrote is caught: by a
+// wrong answer in any run, and, since the block is then marked unwritten again, by memcheck at
+// the read itself under valgrind (where the fill alone would count as writing every byte).
 constexpr int kGarbageByte = 0xCD;
 // Only fixed, uncleared memory is modelled (GMEM_FIXED; EngAllocMem without FL_ZERO_MEMORY).
 // Other flags are refused rather than served with the wrong kind of memory.
@@ -41,7 +49,8 @@ void* Allocate(size_t bytes, bool acceptable) {
         return nullptr;
     }
     memset(block, kGarbageByte, bytes);
-    allocations.liveBlocks.Insert(block, bytes);
+    VALGRIND_MAKE_MEM_UNDEFINED(block, bytes);
+    allocations.liveBlocks.Insert(block, {});
     return block;
 }
 

@@ -1,7 +1,9 @@
 // The spooler's and the graphics engine's view of printers and their configuration values.
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <string_view>
 
 #include "host/os_api.h"
 #include "host/state.h"
@@ -37,7 +39,10 @@ void* FindPrinterNamed(const Printers& printers, const char16_t* name) {
 // on printers.mutex (shared or exclusive).
 template <typename PrinterMap>
 auto* FindPrinter(PrinterMap& byHandle, const Printers& printers, void* handle) {
-    const auto printer = byHandle.find(printers.opened.Find(handle).value_or(handle));
+    auto printer = byHandle.find(handle);
+    if (printer == byHandle.end()) {
+        if (const std::optional<void*> opened = printers.opened.Find(handle)) printer = byHandle.find(*opened);
+    }
     return printer != byHandle.end() ? &printer->second : nullptr;
 }
 
@@ -58,7 +63,8 @@ uint32_t ReadPrinterValue(void* printer, const char16_t* valueName, uint32_t* ty
     if (needed == nullptr || (data == nullptr && size != 0)) {
         return ERROR_INVALID_PARAMETER;
     }
-    const auto entry = valueName != nullptr ? found->values.find(valueName) : found->values.end();
+    const auto entry = valueName != nullptr ? found->values.find(std::u16string_view(valueName))
+                                            : found->values.end();
     if (entry == found->values.end()) {
         *needed = 0;
         return ERROR_FILE_NOT_FOUND;

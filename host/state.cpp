@@ -2,21 +2,6 @@
 
 #include "xrb/host.h"
 
-namespace xrb::host {
-
-// Never destroyed: a library may still call in while the process runs its exit handlers.
-Printers& ThePrinters() {
-    static Printers* printers = new Printers;
-    return *printers;
-}
-
-Allocations& TheAllocations() {
-    static Allocations* allocations = new Allocations;
-    return *allocations;
-}
-
-}  // namespace xrb::host
-
 extern "C" void xrbhost_reset(void) {
     using namespace xrb::host;
     // Live blocks and invalid releases are kept: a reset between tests must not hide a leak.

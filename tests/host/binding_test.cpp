@@ -21,6 +21,7 @@ TEST_F(BindingMemoryTest, AllocatesUnclearedBlocksThroughTheHost) {
     auto* block = static_cast<uint8_t*>(platform::AllocateMemory(32));
     ASSERT_NE(block, nullptr) << "refused by the host: wrong flags or pool tag";
     EXPECT_EQ(NewLiveAllocations(), 1);
+    ExpectUnwrittenUnderValgrind(block, 32);
     EXPECT_NE(block[0], 0);
     platform::ReleaseMemory(block);
     EXPECT_EQ(NewLiveAllocations(), 0);

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#endif
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "xrb/host.h"
 
@@ -25,6 +31,26 @@ protected:
 private:
     int32_t liveAtStart_ = 0;
 };
+
+// Runs `body(thread number)` on `threads` threads at once and waits for all of them.
+inline void RunOnThreads(int threads, const std::function<void(int)>& body) {
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) running.emplace_back(body, t);
+    for (std::thread& thread : running) thread.join();
+}
+
+// Under valgrind a fresh block from the host must read as never written, so that memcheck
+// reports code that reads it. A test that looks at the garbage itself on purpose calls this
+// first: it checks that marking and then marks the block written.
+inline void ExpectUnwrittenUnderValgrind([[maybe_unused]] uint8_t* block, [[maybe_unused]] size_t size) {
+#ifdef RUNNING_ON_VALGRIND
+    if (!RUNNING_ON_VALGRIND) return;
+    std::vector<uint8_t> undefinedBits(size);
+    ASSERT_EQ(VALGRIND_GET_VBITS(block, undefinedBits.data(), size), 1);
+    EXPECT_EQ(undefinedBits, std::vector<uint8_t>(size, 0xFF));
+    VALGRIND_MAKE_MEM_DEFINED(block, size);
+#endif
+}
 
 // Sets an environment variable for one scope and restores the previous state afterwards.
 class ScopedEnvironment {

@@ -2,7 +2,9 @@
 // by the Windows rules through both GetPrinterDataW and EngGetPrinterData.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,6 +112,9 @@ const ValueCase kValueCases[] = {
     {"size query", u"Dword", 0, ERROR_MORE_DATA, 4, REG_DWORD, {}},
     {"missing value", u"Missing", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
     {"name differs in case", u"dword", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
+    {"name is a prefix of one", u"Dwor", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
+    {"name extends one", u"Dword2", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
+    {"empty name", u"", 4, ERROR_FILE_NOT_FOUND, 0, kUntouchedWord, kUntouched4},
 };
 
 struct Reader {
@@ -194,6 +199,57 @@ TEST_F(HostPrinterTest, SetPrinterDataRefusesUnknownPrintersAndMissingNames) {
     EXPECT_NE(xrbhost_set_printer_data(&unknown, u"Value", kDword.data(), 4), 0);
     EXPECT_NE(xrbhost_set_printer_data(printer, nullptr, kDword.data(), 4), 0);
     EXPECT_NE(xrbhost_set_printer_data(printer, u"Value", nullptr, 4), 0);
+}
+
+// More handles open at once than the table of open handles has slots: every one still reads its
+// printer's values and closes once.
+TEST_F(HostPrinterTest, KeepsManyThousandsOfOpenHandlesApart) {
+    constexpr int kHandles = 10000;
+    SetValue(xrbhost_add_printer(u"First"), u"Value", kDword);
+    SetValue(xrbhost_add_printer(u"Second"), u"Value", kEightBytes);
+    std::vector<void*> handles;
+    for (int i = 0; i < kHandles; ++i) handles.push_back(OpenByName(i % 2 == 0 ? u"First" : u"Second"));
+    ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
+    EXPECT_EQ(xrbhost_open_printers(), kHandles);
+    for (int i = 0; i < kHandles; ++i) {
+        const Reading reading = Read(GetPrinterDataW, handles[i], u"Value", 8);
+        ASSERT_EQ(reading.status, ERROR_SUCCESS) << "handle " << i;
+        ASSERT_EQ(reading.needed, i % 2 == 0 ? 4u : 8u) << "handle " << i;
+    }
+    for (void* handle : handles) EXPECT_NE(ClosePrinter(handle), 0);
+    EXPECT_EQ(xrbhost_open_printers(), 0);
+    for (void* handle : handles) {
+        ASSERT_EQ(ClosePrinter(handle), 0) << "closed twice";
+        ASSERT_EQ(Read(GetPrinterDataW, handle, u"Value", 8).status, ERROR_INVALID_HANDLE);
+    }
+}
+
+// Threads open, read through and close handles of one printer at once, as the user-mode library
+// does for every query that names its printer.
+TEST_F(HostPrinterTest, OpensReadsAndClosesFromManyThreadsAtOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kHandlesPerThread = 1000;
+    SetValue(xrbhost_add_printer(u"Model"), u"Value", kDword);
+    std::atomic<int> wrong{0};
+    std::vector<std::vector<void*>> held(kThreads);
+    RunOnThreads(kThreads, [&](int t) {
+        for (int i = 0; i < kHandlesPerThread; ++i) {
+            void* handle = OpenByName(u"Model");
+            if (handle == nullptr || Read(EngGetPrinterData, handle, u"Value", 4).buffer != kDword) {
+                wrong.fetch_add(1);
+            }
+            held[t].push_back(handle);
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(xrbhost_open_printers(), kThreads * kHandlesPerThread);
+    RunOnThreads(kThreads, [&](int t) {
+        for (void* handle : held[t]) {
+            if (ClosePrinter(handle) == 0) wrong.fetch_add(1);
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(xrbhost_open_printers(), 0);
 }
 
 TEST_F(HostPrinterTest, ResetForgetsPrintersAndOpenHandles) {
