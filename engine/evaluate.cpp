@@ -16,12 +16,24 @@ int32_t EvaluateLeaf(const Walk& walk, DbNode node) {
     return DBR_OK;
 }
 
+int32_t EvaluateBranch(const Walk& walk, DbNode node, uint32_t depth);
+
+// EvaluateAt, inlined into the loops of this file: most of the nodes a walk evaluates are leaves
+// (a sequence of leaves is tried leaf by leaf), and a leaf is answered here without the call that
+// the other kinds need.
+inline int32_t Evaluate(const Walk& walk, DbNode node, uint32_t depth) {
+    if (depth >= kMaxNestedEvaluations || walk.budget->evaluationsLeft == 0) return DBR_FAILED;
+    --walk.budget->evaluationsLeft;
+    if (IsLeafKind(node.kind())) return EvaluateLeaf(walk, node);
+    return EvaluateBranch(walk, node, depth);
+}
+
 int32_t EvaluateSequence(const Walk& walk, DbNode node, uint32_t depth) {
     const ConsecutiveNodes children(walk.image, node.operand(), node.count());
     for (uint32_t i = 0; i < node.count(); ++i) {
         DbNode child;
         if (!children.Read(i, &child)) return DBR_FAILED;
-        const int32_t result = EvaluateAt(walk, child, depth + 1);
+        const int32_t result = Evaluate(walk, child, depth + 1);
         if (result != DBR_NOT_FOUND) return result;
     }
     return DBR_NOT_FOUND;
@@ -52,21 +64,16 @@ int32_t EvaluateGuardedList(const Walk& walk, DbNode node, uint32_t depth) {
             }
             if (*slotValue != static_cast<int32_t>(child.key())) continue;
         }
-        const int32_t result = EvaluateAt(walk, child, depth + 1);
+        const int32_t result = Evaluate(walk, child, depth + 1);
         if (result != DBR_NOT_FOUND) return result;
     }
     return DBR_NOT_FOUND;
 }
 
-}  // namespace
-
-int32_t EvaluateAt(const Walk& walk, DbNode node, uint32_t depth) {
-    if (depth >= kMaxNestedEvaluations || walk.budget->evaluationsLeft == 0) return DBR_FAILED;
-    --walk.budget->evaluationsLeft;
-    const uint8_t kind = node.kind();
-    if (IsLeafKind(kind)) return EvaluateLeaf(walk, node);
+// Every kind but the leaves.
+int32_t EvaluateBranch(const Walk& walk, DbNode node, uint32_t depth) {
     if (walk.image.nodes == nullptr) return DBR_FAILED;
-    switch (kind) {
+    switch (node.kind()) {
         case NK_SEQUENCE:
         case NK_GUARD:
             return EvaluateSequence(walk, node, depth);
@@ -86,10 +93,14 @@ int32_t EvaluateAt(const Walk& walk, DbNode node, uint32_t depth) {
     }
 }
 
+}  // namespace
+
+int32_t EvaluateAt(const Walk& walk, DbNode node, uint32_t depth) { return Evaluate(walk, node, depth); }
+
 int32_t EvaluateChild(const Walk& walk, uint32_t index, uint32_t depth) {
     DbNode child;
     if (!ReadNode(walk.image, index, &child)) return DBR_FAILED;
-    return EvaluateAt(walk, child, depth + 1);
+    return Evaluate(walk, child, depth + 1);
 }
 
 }  // namespace xrb
