@@ -26,10 +26,11 @@ int32_t QueryDrvComposite(const Database& db, uint32_t id, const QueryContext* c
     if (query.budget == nullptr) query.budget = &budget;
     const auto item = static_cast<uint16_t>(id);
     if (item < kFirstCompositeId || item > kLastCompositeId) return AnswerItem(query, id, context, bufferSize, buffer, sizeOut);
-    if (IsAttributeListId(item)) return QueryAttributeList(query, item, context, bufferSize, buffer, sizeOut);
+    // The two range tests first: the attribute lists are found by a search of their routes.
     if (item >= kFirstCommandSetId && item <= kLastCommandSetId)
         return QueryCommandSet(query, item, context, bufferSize, buffer, sizeOut);
     if (item == kColourRecordId) return QueryColourRecord(query, context, bufferSize, buffer, sizeOut);
+    if (IsAttributeListId(item)) return QueryAttributeList(query, item, context, bufferSize, buffer, sizeOut);
     return AnswerItem(query, id, context, bufferSize, buffer, sizeOut);
 }
 
