@@ -112,6 +112,11 @@ int32_t MatchesStringCase(const Walk& walk, uint16_t slot, DbNode stringCase, St
     const ConsecutiveNodes cases(image, firstCase, count);
     for (uint32_t i = 0; i < count; ++i) {
         if (!cases.Read(i, chosen)) return DBR_FAILED;
+        // Most cases are single values: tested here, without the dispatch on the case's kind.
+        if (chosen->kind() == NK_CASE) {
+            if (chosen->b == static_cast<uint32_t>(selector)) return DBR_OK;
+            continue;
+        }
         bool matches = false;
         const int32_t tested = MatchesCase(image, *chosen, selector, &matches);
         if (tested != DBR_OK) return tested;
