@@ -28,7 +28,7 @@ inline int32_t Evaluate(const Walk& walk, DbNode node, uint32_t depth) {
     return EvaluateBranch(walk, node, depth);
 }
 
-int32_t EvaluateSequence(const Walk& walk, DbNode node, uint32_t depth) {
+[[gnu::noinline]] int32_t EvaluateSequence(const Walk& walk, DbNode node, uint32_t depth) {
     const ConsecutiveNodes children(walk.image, node.operand(), node.count());
     for (uint32_t i = 0; i < node.count(); ++i) {
         DbNode child;
@@ -51,7 +51,7 @@ int32_t ReadGuardSlot(const QueryContext* context, uint16_t slot, const int32_t*
 // Children that are not guards are always entered; the slot is read only when a guard is reached.
 // A guard's 16-bit key must equal the whole 32-bit slot value, so a negative slot or one above
 // 65535 admits no guard.
-int32_t EvaluateGuardedList(const Walk& walk, DbNode node, uint32_t depth) {
+[[gnu::noinline]] int32_t EvaluateGuardedList(const Walk& walk, DbNode node, uint32_t depth) {
     const ConsecutiveNodes children(walk.image, node.operand(), node.count());
     const int32_t* slotValue = nullptr;
     for (uint32_t i = 0; i < node.count(); ++i) {
@@ -70,7 +70,9 @@ int32_t EvaluateGuardedList(const Walk& walk, DbNode node, uint32_t depth) {
     return DBR_NOT_FOUND;
 }
 
-// Every kind but the leaves.
+// Every kind but the leaves. The evaluators it dispatches to are kept out of line (noinline, here
+// and in the switches' files), so that the dispatch ends in a jump and each node pays for the
+// registers of its own evaluator only; inlined, all of theirs were saved on every node.
 int32_t EvaluateBranch(const Walk& walk, DbNode node, uint32_t depth) {
     if (walk.image.nodes == nullptr) return DBR_FAILED;
     switch (node.kind()) {

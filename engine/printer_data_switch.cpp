@@ -34,7 +34,7 @@ int32_t TakeTrailingDefault(const Walk& walk, DbNode node, uint32_t depth) {
 
 }  // namespace
 
-int32_t EvaluatePrinterDataSwitch(const Walk& walk, DbNode node, uint32_t depth) {
+[[gnu::noinline]] int32_t EvaluatePrinterDataSwitch(const Walk& walk, DbNode node, uint32_t depth) {
     DbNode nameLeaf;
     const int32_t named = LookUpValueName(walk, node.key(), &nameLeaf, depth);
     if (named != DBR_OK) return named;

@@ -139,7 +139,7 @@ int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t 
     return EvaluateCaseTarget(walk, chosen, depth);
 }
 
-int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth) {
+[[gnu::noinline]] int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth) {
     uint32_t firstCase = node.operand();
     int32_t selector = 0;
     int32_t selected = DBR_FAILED;
@@ -162,7 +162,7 @@ int32_t EvaluateSelectorSwitch(const Walk& walk, DbNode node, uint32_t depth) {
 
 // The string slot is read only once a string case is reached, so a default ahead of every string
 // case needs no slot at all.
-int32_t EvaluateStringSwitch(const Walk& walk, DbNode node, uint32_t depth) {
+[[gnu::noinline]] int32_t EvaluateStringSwitch(const Walk& walk, DbNode node, uint32_t depth) {
     StringParameter parameter;
     const ConsecutiveNodes cases(walk.image, node.operand(), node.count());
     for (uint32_t i = 0; i < node.count(); ++i) {
