@@ -27,6 +27,9 @@ int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, D
 // or DBR_FAILED. A query that asks one ID many times looks it up once and evaluates the node.
 int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start);
 
+// Whether the image's IdIndex directory leads to an entry that holds `id`; that entry in `entry`.
+bool FindIdInDirectory(const DatabaseImage& image, uint16_t id, uint32_t* entry);
+
 // Walks the tree at `node` for `id` under `context`; the first answer or error ends the walk.
 int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
                      DbNode* leaf);

@@ -27,11 +27,34 @@ uint32_t SearchIdIndex(const DatabaseImage& image, uint16_t id) {
     return low < image.idCount && image.ids[low] == id ? low : image.idCount;
 }
 
+// The entry of `id` in a strictly ascending IdIndex: from the directory when it leads to an
+// entry that holds the ID (which, the IDs being unique, is the one a search finds), otherwise
+// from a search by halves.
+uint32_t FindInAscendingIdIndex(const DatabaseImage& image, uint16_t id) {
+    uint32_t entry = 0;
+    return FindIdInDirectory(image, id, &entry) ? entry : SearchIdIndex(image, id);
+}
+
 }  // namespace
+
+bool FindIdInDirectory(const DatabaseImage& image, uint16_t id, uint32_t* entry) {
+    const IdDirectory& directory = image.idDirectory;
+    if (directory.spans == nullptr || directory.offsets == nullptr || image.ids == nullptr) return false;
+    for (uint32_t s = 0; s < directory.spanCount; ++s) {
+        const IdSpan& span = directory.spans[s];
+        const uint32_t position = static_cast<uint32_t>(id - span.firstId);  // wraps for IDs below the span
+        if (position >= span.idCount) continue;
+        const uint64_t offsetIndex = uint64_t{span.firstOffset} + position;
+        if (offsetIndex >= directory.offsetCount || directory.offsets[offsetIndex] == kNoIdEntry) return false;
+        *entry = uint32_t{span.firstEntry} + directory.offsets[offsetIndex];
+        return *entry < image.idCount && image.ids[*entry] == id;
+    }
+    return false;
+}
 
 int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start) {
     if (image.ids == nullptr || image.idNodes == nullptr || image.idCount == 0) return DBR_FAILED;
-    const uint32_t entry = image.idsAscending ? SearchIdIndex(image, id) : ScanIdIndex(image, id);
+    const uint32_t entry = image.idsAscending ? FindInAscendingIdIndex(image, id) : ScanIdIndex(image, id);
     if (entry == image.idCount) return DBR_NO_ENTRY;
     return ReadNode(image, image.idNodes[entry], start) ? DBR_OK : DBR_FAILED;
 }

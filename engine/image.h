@@ -56,6 +56,27 @@ constexpr uint32_t KeyCount(uint16_t key, uint16_t count) {
 // The side tables of the composite queries: only queries/ knows their layout.
 struct SideTables;
 
+// A direct way into a strictly ascending IdIndex, written by the content compiler. Each span
+// covers the IDs firstId .. firstId + idCount - 1 of one database block; for each of them
+// `offsets` holds (from firstOffset on) its IdIndex entry less firstEntry, or kNoIdEntry when the
+// index lacks that ID. FindStartNode takes an entry from here only after checking it against the
+// IdIndex, and searches the index for any ID the directory does not lead to.
+struct IdSpan {
+    uint16_t firstId;
+    uint16_t idCount;
+    uint16_t firstEntry;
+    uint16_t firstOffset;
+};
+
+inline constexpr uint8_t kNoIdEntry = 0xFF;
+
+struct IdDirectory {
+    const IdSpan* spans;  // null: the image has no directory
+    uint32_t spanCount;
+    const uint8_t* offsets;
+    uint32_t offsetCount;
+};
+
 struct DatabaseImage {
     const DbNode* nodes;
     uint32_t nodeCount;
@@ -74,6 +95,8 @@ struct DatabaseImage {
     // Set by the content compiler when it found the IDs strictly ascending: FindItem may then
     // search the IdIndex by halves. Unset (a hand-made image), it scans every entry in order.
     bool idsAscending;
+    // Read only when idsAscending is set.
+    IdDirectory idDirectory;
 };
 
 // Produces the value of an NK_COMPUTED leaf; the same five arguments as an accessor, with the

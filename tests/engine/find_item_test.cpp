@@ -110,5 +110,88 @@ TEST(FindItemAscendingTest, SearchByHalvesAnswersAsTheScan) {
     }
 }
 
+// The directory into an ascending IdIndex: the IDs 0x1010, 0x1013, ... 0x1070 in one span, each
+// with its entry, and the gaps between them marked as lacking.
+class IdDirectoryTest : public EngineTest {
+protected:
+    IdDirectoryTest() {
+        for (uint16_t id = kFirst; id <= kLast; id += kStep) b_.Index(id, b_.Bytes(id, std::to_string(id)));
+        for (uint16_t id = kFirst; id <= kLast; ++id)
+            offsets_.push_back((id - kFirst) % kStep == 0 ? static_cast<uint8_t>((id - kFirst) / kStep) : kNoIdEntry);
+        spans_ = {{kFirst, static_cast<uint16_t>(kLast - kFirst + 1), 0, 0}};
+    }
+
+    DatabaseImage Image() const {
+        DatabaseImage image = b_.Image();
+        image.idsAscending = true;
+        image.idDirectory = {spans_.data(), static_cast<uint32_t>(spans_.size()), offsets_.data(),
+                             static_cast<uint32_t>(offsets_.size())};
+        return image;
+    }
+
+    // FindStartNode with the directory answers as the search without it, for every ID around the index.
+    void ExpectAnswersAsTheSearch(const DatabaseImage& image, const char* name) {
+        DatabaseImage searched = image;
+        searched.idDirectory = {};
+        for (uint32_t id = kFirst - 0x20; id <= kLast + 0x20; ++id) {
+            DbNode direct{};
+            DbNode fromSearch{};
+            const int32_t status = FindStartNode(searched, static_cast<uint16_t>(id), &fromSearch);
+            EXPECT_EQ(FindStartNode(image, static_cast<uint16_t>(id), &direct), status) << name << " " << id;
+            EXPECT_EQ(direct.a, fromSearch.a) << name << " " << id;
+            EXPECT_EQ(direct.b, fromSearch.b) << name << " " << id;
+        }
+    }
+
+    static constexpr uint16_t kFirst = 0x1010;
+    static constexpr uint16_t kLast = 0x1070;
+    static constexpr uint16_t kStep = 3;
+    ImageBuilder b_;
+    std::vector<IdSpan> spans_;
+    std::vector<uint8_t> offsets_;
+};
+
+TEST_F(IdDirectoryTest, LeadsToEveryIndexedIdAndAnswersAsTheSearch) {
+    const DatabaseImage image = Image();
+    for (uint16_t id = kFirst; id <= kLast; id += kStep) {
+        uint32_t entry = 0;
+        ASSERT_TRUE(FindIdInDirectory(image, id, &entry)) << id;
+        EXPECT_EQ(image.ids[entry], id);
+    }
+    uint32_t entry = 0;
+    EXPECT_FALSE(FindIdInDirectory(image, kFirst + 1, &entry)) << "a gap";
+    EXPECT_FALSE(FindIdInDirectory(image, kFirst - 1, &entry)) << "below the span";
+    EXPECT_FALSE(FindIdInDirectory(image, kLast + 1, &entry)) << "above the span";
+    ExpectAnswersAsTheSearch(image, "intact");
+}
+
+// A directory that does not match its index cannot mislead the lookup: an entry it names is used
+// only when the index holds the ID there; every other ID is searched for.
+TEST_F(IdDirectoryTest, ADirectoryThatDisagreesWithTheIndexChangesNoAnswer) {
+    struct Damage {
+        const char* name;
+        void (*damage)(std::vector<IdSpan>&, std::vector<uint8_t>&);
+    };
+    const Damage damages[] = {
+        {"offsets shifted by one",
+         [](std::vector<IdSpan>&, std::vector<uint8_t>& o) {
+             for (uint8_t& x : o) x = x == kNoIdEntry ? x : static_cast<uint8_t>(x + 1);
+         }},
+        {"every ID marked lacking", [](std::vector<IdSpan>&, std::vector<uint8_t>& o) { o.assign(o.size(), kNoIdEntry); }},
+        {"entries past the index", [](std::vector<IdSpan>& s, std::vector<uint8_t>&) { s[0].firstEntry = 200; }},
+        {"a span longer than its offsets", [](std::vector<IdSpan>& s, std::vector<uint8_t>&) { s[0].idCount = 0xFFFF; }},
+        {"a span starting past the offsets", [](std::vector<IdSpan>& s, std::vector<uint8_t>&) { s[0].firstOffset = 0xFFFF; }},
+        {"a span shifted down", [](std::vector<IdSpan>& s, std::vector<uint8_t>&) { s[0].firstId -= 2; }},
+    };
+    const std::vector<IdSpan> intactSpans = spans_;
+    const std::vector<uint8_t> intactOffsets = offsets_;
+    for (const Damage& d : damages) {
+        spans_ = intactSpans;
+        offsets_ = intactOffsets;
+        d.damage(spans_, offsets_);
+        ExpectAnswersAsTheSearch(Image(), d.name);
+    }
+}
+
 }  // namespace
 }  // namespace xrb::test

@@ -23,5 +23,19 @@ TEST(ContentIds, TheImageIndexesEveryInternalIdTheQueriesAskFor) {
     EXPECT_EQ(xrbhost_live_allocations(), 0);
 }
 
+// The compiler writes a directory into the IdIndex; FindStartNode searches for any ID it does not
+// lead to, so an incomplete directory would cost speed without changing an answer. Here it must
+// lead to every ID of the image.
+TEST(ContentIds, TheDirectoryLeadsToEveryIdOfTheImage) {
+    const DatabaseImage& image = LibraryImage();
+    ASSERT_TRUE(image.idsAscending);
+    ASSERT_NE(image.idDirectory.spans, nullptr);
+    for (uint32_t entry = 0; entry < image.idCount; ++entry) {
+        uint32_t found = 0;
+        EXPECT_TRUE(FindIdInDirectory(image, image.ids[entry], &found)) << std::hex << image.ids[entry];
+        EXPECT_EQ(found, entry) << std::hex << image.ids[entry];
+    }
+}
+
 }  // namespace
 }  // namespace xrb::test

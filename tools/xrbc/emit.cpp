@@ -1,5 +1,7 @@
 #include "tools/xrbc/emit.h"
 
+#include "engine/image.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -66,6 +68,43 @@ bool StrictlyAscending(const std::vector<uint16_t>& ids) {
     return std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end();
 }
 
+// The IdIndex directory: one span per database block from its lowest ID to its highest, each ID
+// with its entry less the block's first entry. None (empty) when the IDs do not ascend strictly,
+// or when a block has too many entries for a one-byte offset.
+struct IdDirectorySource {
+    std::vector<xrb::IdSpan> spans;
+    std::vector<uint8_t> offsets;
+};
+
+IdDirectorySource BuildIdDirectory(const std::vector<uint16_t>& ids) {
+    IdDirectorySource directory;
+    if (!StrictlyAscending(ids)) return directory;
+    for (size_t first = 0; first < ids.size();) {
+        size_t last = first;
+        const size_t block = xrb::BlockIndexOfId(ids[first]);
+        while (last + 1 < ids.size() && xrb::BlockIndexOfId(ids[last + 1]) == block) ++last;
+        if (last - first >= xrb::kNoIdEntry) return {};
+        const auto offset = static_cast<uint16_t>(directory.offsets.size());
+        directory.spans.push_back({ids[first], static_cast<uint16_t>(ids[last] - ids[first] + 1),
+                                   static_cast<uint16_t>(first), offset});
+        directory.offsets.resize(offset + directory.spans.back().idCount, xrb::kNoIdEntry);
+        for (size_t entry = first; entry <= last; ++entry)
+            directory.offsets[offset + ids[entry] - ids[first]] = static_cast<uint8_t>(entry - first);
+        first = last + 1;
+    }
+    return directory;
+}
+
+void EmitIdDirectory(std::ostream& out, const IdDirectorySource& directory) {
+    if (directory.spans.empty()) return;
+    out << fmt::format("constexpr IdSpan kIdSpans[{}] = {{\n", directory.spans.size());
+    for (const xrb::IdSpan& span : directory.spans)
+        out << fmt::format("    {{.firstId = 0x{:04X}, .idCount = {}, .firstEntry = {}, .firstOffset = {}}},\n",
+                           span.firstId, span.idCount, span.firstEntry, span.firstOffset);
+    out << "};\n\n";
+    EmitArray(out, "uint8_t", "kIdOffsets", directory.offsets, 24);
+}
+
 std::string ColourTable(const CompiledImage& image, int table) {
     const char* names[4] = {"kColourRowsA", "kColourRowsB", "kColourRowsC", "kColourRowsD"};
     if (image.colourKeys.empty() || image.colourRows[table].empty()) return "{.rows = nullptr, .rowCount = 0}";
@@ -96,7 +135,7 @@ void EmitSideTables(std::ostream& out, const CompiledImage& image) {
 }
 
 // The image with every field named, so that the C++ compiler rejects a field in the wrong place.
-void EmitImage(std::ostream& out, const CompiledImage& image) {
+void EmitImage(std::ostream& out, const CompiledImage& image, const IdDirectorySource& directory) {
     out << "constexpr DatabaseImage kImage = {\n"
         << fmt::format("    .nodes = {}, .nodeCount = {},\n", Pointer("kNodes", image.nodes), image.nodes.size())
         << fmt::format("    .ids = {}, .idNodes = {}, .idCount = {},\n", Pointer("kIds", image.ids),
@@ -108,6 +147,9 @@ void EmitImage(std::ostream& out, const CompiledImage& image) {
         << fmt::format("    .int32Pool = {}, .int32Count = {},\n", Pointer("kInt32Pool", image.int32Pool), image.int32Pool.size())
         << "    .sideTables = &kSideTables,\n"
         << fmt::format("    .idsAscending = {},\n", StrictlyAscending(image.ids))
+        << fmt::format("    .idDirectory = {{.spans = {}, .spanCount = {}, .offsets = {}, .offsetCount = {}}},\n",
+                       Pointer("kIdSpans", directory.spans), directory.spans.size(),
+                       Pointer("kIdOffsets", directory.offsets), directory.offsets.size())
         << "};\n\n";
 }
 
@@ -209,6 +251,8 @@ void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::v
     EmitNodes(out, image);
     EmitArray(out, "uint16_t", "kIds", image.ids);
     EmitArray(out, "uint32_t", "kIdNodes", image.idNodes);
+    const IdDirectorySource directory = BuildIdDirectory(image.ids);
+    EmitIdDirectory(out, directory);
     EmitArray(out, "uint8_t", "kTextPool", image.textPool, 24);
     EmitArray(out, "uint8_t", "kMatchTextPool", image.matchTextPool, 24);
     EmitArray(out, "uint16_t", "kInt16Pool", image.int16Pool);
@@ -222,7 +266,7 @@ void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::v
     EmitColourTables(out, image);
 
     EmitSideTables(out, image);
-    EmitImage(out, image);
+    EmitImage(out, image, directory);
     out << "}  // namespace\n\nconst DatabaseImage& LibraryImage() { return kImage; }\n\n}  // namespace xrb\n";
 }
 
