@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "engine/image.h"
+#include "engine/value_filter.h"
 #include "xrb/xrb.h"
 
 namespace xrb {
@@ -52,6 +53,25 @@ int32_t EvaluateFrom(const Database& db, uint32_t id, const QueryContext* contex
 // so a query that asks one ID under many values of the slot finds the point once and starts
 // every walk there (EvaluateFrom). `context` is any of those contexts.
 WalkPoint FindPartingPoint(const Database& db, const QueryContext* context, DbNode start, uint16_t slot);
+
+// The walks of one ID under contexts that differ only in one value slot, as an attribute list asks
+// an internal ID for each of its items, one after the other. Each starts where the walks part
+// ways. When that is a guarded list on the slot itself whose children are all guards, a walk goes
+// on from the guard where the walk before it stopped, instead of scanning the guards from the
+// first for every item; the keys passed so far say when it must start from the first after all.
+struct ItemWalks {
+    WalkPoint point;
+    bool guardsOnly;     // point.node is such a guarded list, its guards inside the NodeTable
+    uint32_t nextGuard;  // the guards before this one have been passed
+    ValueFilter passedKeys;
+};
+
+ItemWalks PrepareItemWalks(const Database& db, const QueryContext* context, DbNode start, uint16_t slot);
+
+// One walk of `walks` for `id` under `context`: the answer, and the budget it leaves, of the walk
+// from the top.
+int32_t EvaluateItemWalk(const Database& db, uint32_t id, const QueryContext* context, ItemWalks* walks,
+                         DbNode* leaf);
 
 // EvaluateNode at the node `index` of the NodeTable; DBR_FAILED when the index lies past its end.
 int32_t EvaluateNodeAt(const Database& db, uint32_t id, const QueryContext* context, uint32_t index,

@@ -6,6 +6,7 @@
 
 #include "engine/bytes.h"
 #include "engine/engine.h"
+#include "engine/value_filter.h"
 #include "platform/platform.h"
 #include "queries/side_tables.h"
 
@@ -150,8 +151,8 @@ int32_t FindCandidate(const ListTables& lists, uint32_t position, uint32_t item,
 
 // Finds the first candidate of each entry's item, for entries that mostly follow the candidates'
 // order, without scanning every candidate before it each time: the search goes on from where the
-// last one stopped, and a 64-bit filter of the values passed so far says when the item may lie
-// behind that point, the only case that needs a scan from the first candidate. For a type whose
+// last one stopped, and a filter of the values passed so far says when the item may lie behind
+// that point, the only case that needs a scan from the first candidate. For a type whose
 // candidates all lie inside the pools.
 class CandidateCursor {
 public:
@@ -160,10 +161,10 @@ public:
 
     // The first candidate equal to `item`: its number among the type's candidates.
     bool Find(uint32_t item, uint32_t* candidate) {
-        if ((passed_ & FilterBit(item)) != 0) return FindFromFirst(item, candidate);
+        if (passed_.MayHold(item)) return FindFromFirst(item, candidate);
         for (; next_ < count_; ++next_) {
             const uint32_t value = values_[next_];
-            passed_ |= FilterBit(value);
+            passed_.Add(value);
             if (value != item) continue;
             *candidate = next_++;
             return true;
@@ -172,8 +173,6 @@ public:
     }
 
 private:
-    static uint64_t FilterBit(uint32_t value) { return uint64_t{1} << ((value * 0x9E3779B1u) >> 26); }
-
     bool FindFromFirst(uint32_t item, uint32_t* candidate) const {
         for (uint32_t j = 0; j < count_; ++j) {
             if (uint32_t{values_[j]} != item) continue;
@@ -185,8 +184,8 @@ private:
 
     const uint16_t* values_;
     uint32_t count_;
-    uint32_t next_ = 0;     // candidates before this one have been passed
-    uint64_t passed_ = 0;   // a bit for the value of every passed candidate
+    uint32_t next_ = 0;  // candidates before this one have been passed
+    ValueFilter passed_;
 };
 
 bool CandidatesInPools(const ListTables& lists, uint32_t position) {
@@ -265,7 +264,7 @@ bool HasValueSlot(const QueryContext* context, uint32_t slot) {
 // the point where the walks for different items part ways, below which each entry walks alone.
 // A failed lookup is kept and reported where the entry's ask would have met it.
 struct AskStarts {
-    WalkPoint point[kMaxAsksPerItem];
+    ItemWalks walks[kMaxAsksPerItem];
     int32_t found[kMaxAsksPerItem];
 };
 
@@ -273,17 +272,17 @@ void FindAskStarts(const Database& db, const PerItemStep& step, const QueryConte
     for (uint32_t a = 0; a < step.askCount; ++a) {
         DbNode start{};
         starts->found[a] = FindStartNode(*db.image, step.asks[a].id, &start);
-        if (starts->found[a] == DBR_OK) starts->point[a] = FindPartingPoint(db, scratch, start, step.slot);
+        if (starts->found[a] == DBR_OK) starts->walks[a] = PrepareItemWalks(db, scratch, start, step.slot);
     }
 }
 
 // The integers of one entry, each delivered straight into its word of the entry.
-int32_t AskEntryValues(const Database& db, const PerItemStep& step, const AskStarts& starts,
+int32_t AskEntryValues(const Database& db, const PerItemStep& step, AskStarts* starts,
                        const QueryContext* scratch, uint8_t* entries, uint32_t entry) {
     for (uint32_t a = 0; a < step.askCount; ++a) {
-        if (starts.found[a] != DBR_OK) return starts.found[a];
+        if (starts->found[a] != DBR_OK) return starts->found[a];
         DbNode leaf{};
-        const int32_t evaluated = EvaluateFrom(db, step.asks[a].id, scratch, starts.point[a], &leaf);
+        const int32_t evaluated = EvaluateItemWalk(db, step.asks[a].id, scratch, &starts->walks[a], &leaf);
         if (evaluated != DBR_OK) return evaluated;
         uint32_t size = 0;
         uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
@@ -305,7 +304,7 @@ int32_t AskPerItemValues(const Database& db, const PerItemStep& step, const Quer
     int32_t result = DBR_OK;
     for (uint32_t i = 0; i < count && result == DBR_OK; ++i) {
         slots[step.slot] = static_cast<int32_t>(ItemOf(entries, i));
-        result = AskEntryValues(db, step, starts, scratch, entries, i);
+        result = AskEntryValues(db, step, &starts, scratch, entries, i);
     }
     FreeScratchContext(scratch);
     return result;

@@ -1,5 +1,6 @@
-// Where the walks of one ID part ways when their contexts differ in one slot, and walks started
-// there: each must answer, and charge the budget, exactly as the walk from the top.
+// The walks of one ID for many values of one slot: where they part ways, walks started there, and
+// walks through a guarded list on the slot that go on from the last guard. Each must answer, and
+// charge the budget, exactly as the walk from the top.
 #include "tests/engine/engine_test_support.h"
 
 namespace xrb::test {
@@ -114,6 +115,86 @@ TEST_F(EngineTest, PartingPointStaysWithinTheDepthAWalkMayReach) {
     EXPECT_EQ(walks.fromTop, DBR_FAILED);
     EXPECT_EQ(walks.fromPoint, DBR_FAILED);
     EXPECT_EQ(walks.pointLeft, walks.topLeft);
+}
+
+// A guarded list on the item slot with keys out of order, a key twice (its first guard does not
+// answer the ID, its second does), a guard that fails for lack of slot 0, and a key no item has.
+DbNode GuardTree(ImageBuilder& b) {
+    return b.GuardedList(kItemSlot, {
+        b.Guard(5, {b.Bytes(kId, "five")}),
+        b.Guard(3, {b.Bytes(kOtherId, "three, other id")}),
+        b.Guard(9, {b.SwitchValue(2, {b.Case(1, b.Bytes(kId, "nine"))})}),
+        b.Guard(3, {b.Bytes(kId, "three")}),
+        b.Guard(7, {b.Bytes(kId, "seven")}),
+        b.Guard(0xFFFF, {b.Bytes(kId, "ffff")}),
+        b.Guard(12, {b.Bytes(kOtherId, "twelve, other id")}),
+    });
+}
+
+// One ItemWalks serves a whole sequence of items, as in a list query; every walk must match the
+// walk from the top under the same budget, whatever came before it.
+TEST_F(EngineTest, GuardWalksAnswerAsFromTheTopWhateverTheOrderOfTheItems) {
+    ImageBuilder b;
+    const DbNode start = GuardTree(b);
+    const DatabaseImage image = b.Image();
+    const std::vector<std::vector<int32_t>> sequences = {
+        {5, 3, 9, 7, 12},             // in the guards' order
+        {12, 7, 9, 3, 5},             // reversed
+        {3, 3, 5, 5, 9, 9},           // each twice
+        {4, -1, 0x10003, 0xFFFF, 5},  // no guard, negative, past 16 bits, the largest key
+        {7, 3, 5, 7},                 // back to one already passed
+    };
+    for (const std::vector<int32_t>& items : sequences) {
+        for (const uint32_t budget : {kMaxEvaluationsPerQuery, 1u, 2u, 3u}) {
+            TestContext walkContext{{0, 0, 1}};
+            const QueryContext prepared = walkContext.Get();
+            ItemWalks walks = PrepareItemWalks({&image, nullptr}, &prepared, start, kItemSlot);
+            ASSERT_TRUE(walks.guardsOnly);
+            for (const int32_t item : items) {
+                walkContext.values[kItemSlot] = item;
+                const QueryContext context = walkContext.Get();
+                WorkBudget top{budget};
+                DbNode topLeaf{};
+                const int32_t fromTop = EvaluateNode({&image, nullptr, &top}, kId, &context, start, &topLeaf);
+                WorkBudget itemBudget{budget};
+                DbNode itemLeaf{};
+                const int32_t fromItem = EvaluateItemWalk({&image, nullptr, &itemBudget}, kId, &context, &walks, &itemLeaf);
+                const std::string where = ::testing::PrintToString(items) + " item " + std::to_string(item) +
+                                          " budget " + std::to_string(budget);
+                EXPECT_EQ(fromItem, fromTop) << where;
+                EXPECT_EQ(itemBudget.evaluationsLeft, top.evaluationsLeft) << where;
+                if (fromTop == DBR_OK) {
+                    EXPECT_EQ(itemLeaf.b, topLeaf.b) << where;
+                }
+            }
+        }
+    }
+}
+
+// Only a guarded list on the item slot itself whose children are all guards is walked guard by
+// guard; anything else is walked from the parting point as usual.
+TEST_F(EngineTest, OnlyAListOfGuardsOnTheItemSlotIsWalkedGuardByGuard) {
+    struct ListCase {
+        const char* name;
+        DbNode (*tree)(ImageBuilder&);
+        bool guardsOnly;
+    };
+    const ListCase cases[] = {
+        {"guards on the item slot", GuardTree, true},
+        {"below a one-child sequence", [](ImageBuilder& b) { return b.Sequence({GuardTree(b)}); }, true},
+        {"guards on another slot",
+         [](ImageBuilder& b) { return b.GuardedList(0, {b.Guard(1, {b.Bytes(kId, "g")})}); }, false},
+        {"a child that is no guard",
+         [](ImageBuilder& b) { return b.GuardedList(kItemSlot, {b.Guard(1, {b.Bytes(kId, "g")}), b.Bytes(kId, "x")}); },
+         false},
+    };
+    for (const ListCase& c : cases) {
+        ImageBuilder b;
+        const DbNode start = c.tree(b);
+        const DatabaseImage image = b.Image();
+        const QueryContext context = TestContext{{0, 1}}.Get();
+        EXPECT_EQ(PrepareItemWalks({&image, nullptr}, &context, start, kItemSlot).guardsOnly, c.guardsOnly) << c.name;
+    }
 }
 
 }  // namespace
