@@ -84,7 +84,9 @@ struct FuzzedImage {
           rowsA(input, 2 * xrb::kColourRowSizeA, [&] { return input.Byte(); }),
           rowsB(input, 2 * xrb::kColourRowSizeB, [&] { return input.Byte(); }),
           rowsC(input, 2 * xrb::kColourRowSizeC, [&] { return input.Byte(); }),
-          rowsD(input, 2 * xrb::kColourRowSizeD, [&] { return input.Byte(); }) {
+          rowsD(input, 2 * xrb::kColourRowSizeD, [&] { return input.Byte(); }),
+          idSpans(input, 3, [&] { return ReadIdSpan(input); }),
+          idOffsets(input, 16, [&] { return input.Byte(); }) {
         image.nodes = nodes.data();
         image.nodeCount = nodes.count();
         image.ids = ids.data();
@@ -98,6 +100,10 @@ struct FuzzedImage {
         image.int16Count = int16Pool.count();
         image.int32Pool = int32Pool.data();
         image.int32Count = int32Pool.count();
+        // A fuzzed index marked ascending is searched by halves and through its directory, both of
+        // which must stay inside the tables whatever they hold.
+        image.idsAscending = input.Byte() % 2 == 0;
+        image.idDirectory = xrb::IdDirectory{idSpans.data(), idSpans.count(), idOffsets.data(), idOffsets.count()};
         sideTables.lists = xrb::ListTables{listTypes.data(), listCounts.data(), listStarts.data(),
                                       std::min({listTypes.count(), listCounts.count(), listStarts.count()}),
                                       listValues.data(), listAttributes.data(),
@@ -108,6 +114,10 @@ struct FuzzedImage {
                                                RowTable(rowsA, xrb::kColourRowSizeA), RowTable(rowsB, xrb::kColourRowSizeB),
                                                RowTable(rowsC, xrb::kColourRowSizeC), RowTable(rowsD, xrb::kColourRowSizeD)};
         image.sideTables = input.Byte() % 8 == 0 ? nullptr : &sideTables;
+    }
+
+    static xrb::IdSpan ReadIdSpan(FuzzInput& input) {
+        return xrb::IdSpan{input.Take<uint16_t>(), input.Take<uint16_t>(), input.Take<uint16_t>(), input.Take<uint16_t>()};
     }
 
     static xrb::ColourKeyRecord ReadColourKey(FuzzInput& input) {
@@ -137,6 +147,8 @@ struct FuzzedImage {
     Table<uint8_t> rowsB;
     Table<uint8_t> rowsC;
     Table<uint8_t> rowsD;
+    Table<xrb::IdSpan> idSpans;
+    Table<uint8_t> idOffsets;
     xrb::SideTables sideTables{};
     xrb::DatabaseImage image{};
 };
