@@ -186,17 +186,15 @@ int32_t ComputePrintableArea(const QueryContext* context, uint32_t bufferSize, v
 
 // Appends `value` in decimal, zero-padded to at least `minDigits` digits; returns the new end.
 char* AppendDecimal(char* out, uint16_t value, uint32_t minDigits) {
-    uint32_t width = 1;
-    for (uint32_t rest = value / 10u; rest != 0; rest /= 10u) {
-        ++width;
-    }
-    if (width < minDigits) {
-        width = minDigits;
-    }
+    // Widened past minDigits only for a value that needs more: counted by powers of ten, which
+    // for the usual value is one comparison, where counting its digits divides once per digit.
+    uint32_t width = minDigits > 0 ? minDigits : 1;
+    uint32_t power = 1;
+    for (uint32_t digit = 0; digit < width; ++digit) power *= 10u;
+    for (; power <= value; power *= 10u) ++width;
     // Filled from the right; once the value runs out, the remaining places get its zero digits.
-    for (uint32_t place = width; place > 0; --place) {
-        out[place - 1] = static_cast<char>('0' + value % 10u);
-        value = static_cast<uint16_t>(value / 10u);
+    for (char* place = out + width; place != out; value = static_cast<uint16_t>(value / 10u)) {
+        *--place = static_cast<char>('0' + value % 10u);
     }
     return out + width;
 }
