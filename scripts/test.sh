@@ -2,7 +2,7 @@
 # Builds the project with warnings as errors and runs the whole test suite.
 #   scripts/test.sh                    the normal build, in build/
 #   scripts/test.sh --sanitize         with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/
-#   scripts/test.sh --thread-sanitize  the multi-threaded test under ThreadSanitizer, in build-thread/
+#   scripts/test.sh --thread-sanitize  the multi-threaded tests under ThreadSanitizer, in build-thread/
 #   scripts/test.sh --valgrind         the normal build's whole suite under valgrind's memcheck
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,11 +20,13 @@ case "${1:-}" in
     options+=(-DXRB_SANITIZE=ON -DXRB_BUILD_BENCHMARKS=OFF)
     ;;
   --thread-sanitize)
-    # Only the test that runs threads: the others run one thread and have nothing to race.
+    # Only the tests that run threads: the libraries queried from several threads, and the host
+    # stand-in's own tests, whose lock-free ledgers are driven from several threads at once. The
+    # others run one thread and have nothing to race.
     build_dir=build-thread
     options+=(-DXRB_THREAD_SANITIZE=ON -DXRB_BUILD_BENCHMARKS=OFF)
-    targets=(--target concurrent_queries_test)
-    tests=(--tests-regex '^threads\.')
+    targets=(--target concurrent_queries_test host_standin_tests)
+    tests=(--tests-regex '^(threads|host)\.' --exclude-regex '^host\.(user|kernel)_binding\.')
     ;;
   --valgrind)
     # Any error, and any block definitely lost, fails the test that caused it. The package tests
