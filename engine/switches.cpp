@@ -42,10 +42,12 @@ int32_t MatchesRange(const DatabaseImage& image, DbNode rangeCase, int32_t selec
 }
 
 int32_t MatchesCase(const DatabaseImage& image, DbNode caseNode, int32_t selector, bool* matches) {
+    // Most cases are single values: tested before the dispatch on the other kinds.
+    if (caseNode.kind() == NK_CASE) {
+        *matches = caseNode.b == static_cast<uint32_t>(selector);
+        return DBR_OK;
+    }
     switch (caseNode.kind()) {
-        case NK_CASE:
-            *matches = caseNode.b == static_cast<uint32_t>(selector);
-            return DBR_OK;
         case NK_CASE_DEFAULT:
             *matches = true;
             return DBR_OK;
@@ -112,11 +114,6 @@ int32_t MatchesStringCase(const Walk& walk, uint16_t slot, DbNode stringCase, St
     const ConsecutiveNodes cases(image, firstCase, count);
     for (uint32_t i = 0; i < count; ++i) {
         if (!cases.Read(i, chosen)) return DBR_FAILED;
-        // Most cases are single values: tested here, without the dispatch on the case's kind.
-        if (chosen->kind() == NK_CASE) {
-            if (chosen->b == static_cast<uint32_t>(selector)) return DBR_OK;
-            continue;
-        }
         bool matches = false;
         const int32_t tested = MatchesCase(image, *chosen, selector, &matches);
         if (tested != DBR_OK) return tested;
