@@ -85,6 +85,14 @@ inline constexpr uint16_t kContentInternalIds[] = {
     LIST4108_EXTRA1_ID, LIST4116_DEFAULT_ID, PAPER_EXTRA1_ID,
 };
 
+// ---- Composite Drv IDs ----------------------------------------------------------------------
+
+// The Drv IDs answered by code rather than by one leaf: the attribute lists lie among the first
+// of them, then the command sets, then the colour record.
+inline constexpr IdRange kCompositeIds{4108, 4126};
+inline constexpr IdRange kCommandSetIds{4120, 4125};
+inline constexpr uint16_t COLOUR_RECORD_ID = 4126;
+
 // ---- Computed values ------------------------------------------------------------------------
 
 // The selector an NK_COMPUTED leaf carries in its count field.

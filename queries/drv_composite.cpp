@@ -6,16 +6,6 @@
 #include "queries/command_sets.h"
 
 namespace xrb {
-namespace {
-
-// Every composite ID lies in this range, so most plain Drv IDs need no further test.
-constexpr uint16_t kFirstCompositeId = 4108;
-constexpr uint16_t kLastCompositeId = 4126;
-constexpr uint16_t kFirstCommandSetId = 4120;
-constexpr uint16_t kLastCommandSetId = 4125;
-constexpr uint16_t kColourRecordId = 4126;
-
-}  // namespace
 
 int32_t QueryDrvComposite(const Database& db, uint32_t id, const QueryContext* context, uint32_t bufferSize,
                           void* buffer, uint32_t* sizeOut) {
@@ -25,11 +15,11 @@ int32_t QueryDrvComposite(const Database& db, uint32_t id, const QueryContext* c
     Database query = db;
     if (query.budget == nullptr) query.budget = &budget;
     const auto item = static_cast<uint16_t>(id);
-    if (item < kFirstCompositeId || item > kLastCompositeId) return AnswerItem(query, id, context, bufferSize, buffer, sizeOut);
+    // Every composite ID lies in one range, so most plain Drv IDs need no further test.
+    if (item < kCompositeIds.first || item > kCompositeIds.last) return AnswerItem(query, id, context, bufferSize, buffer, sizeOut);
     // The two range tests first: the attribute lists are found by a search of their routes.
-    if (item >= kFirstCommandSetId && item <= kLastCommandSetId)
-        return QueryCommandSet(query, item, context, bufferSize, buffer, sizeOut);
-    if (item == kColourRecordId) return QueryColourRecord(query, context, bufferSize, buffer, sizeOut);
+    if (kCommandSetIds.Holds(item)) return QueryCommandSet(query, item, context, bufferSize, buffer, sizeOut);
+    if (item == COLOUR_RECORD_ID) return QueryColourRecord(query, context, bufferSize, buffer, sizeOut);
     if (IsAttributeListId(item)) return QueryAttributeList(query, item, context, bufferSize, buffer, sizeOut);
     return AnswerItem(query, id, context, bufferSize, buffer, sizeOut);
 }

@@ -90,21 +90,11 @@ const ListRoute* FindListRoute(uint16_t id) {
     return route == routes.end() ? nullptr : &*route;
 }
 
-constexpr uint16_t kFirstCommandSetId = 4120;
-constexpr uint16_t kLastCommandSetId = 4125;
-constexpr uint16_t kColourRecordId = 4126;
 constexpr uint32_t kColourBlockSize = 192;
 constexpr uint32_t kColourValueSlots = 10;
 
 // ---- Computed values.
 
-enum Selector : uint16_t {
-    kPageFormatCommand = 1,
-    kUserPrintableArea = 2,
-    kPrintableArea = 3,
-    kPageLength = 4,
-    kTimeSetCommand = 5,
-};
 constexpr int32_t kFullHeightLayout = 278;
 constexpr uint16_t kLayoutSlot = 5, kPaperWidthSlot = 25, kPaperHeightSlot = 26;
 constexpr uint16_t kUserWidthSlot = 29, kUserHeightSlot = 30;
@@ -693,11 +683,11 @@ int32_t Tracer::Extract(Settings& settings, DbNode leaf, uint32_t bufferSize, ui
 int32_t Tracer::Compute(uint16_t selector, Settings& settings, uint32_t bufferSize, uint8_t* buffer, uint32_t* sizeOut) {
     uint32_t size = 0;
     switch (selector) {
-        case kPageFormatCommand: size = 13; break;
-        case kPageLength: size = 4; break;
-        case kUserPrintableArea:
-        case kPrintableArea: size = 16; break;
-        case kTimeSetCommand: size = kTimeSetSize; break;
+        case CV_PAGE_FORMAT_COMMAND: size = 13; break;
+        case CV_PAGE_LENGTH: size = 4; break;
+        case CV_USER_PRINTABLE_AREA:
+        case CV_PRINTABLE_AREA: size = 16; break;
+        case CV_TIME_SET_COMMAND: size = kTimeSetSize; break;
         default:
             Note(std::nullopt, "computed value: selector " + std::to_string(selector) + " is not known");
             return DBR_NOT_FOUND;
@@ -705,16 +695,16 @@ int32_t Tracer::Compute(uint16_t selector, Settings& settings, uint32_t bufferSi
     *sizeOut = size;
     if (buffer == nullptr || bufferSize < size) return DBR_MORE_DATA;
     switch (selector) {
-        case kPageFormatCommand:
-        case kPageLength: return ComputeUserPageGeometry(selector, settings, buffer);
-        case kUserPrintableArea: return ComputeUserPrintableArea(settings, buffer);
-        case kPrintableArea: return ComputePrintableArea(settings, buffer);
+        case CV_PAGE_FORMAT_COMMAND:
+        case CV_PAGE_LENGTH: return ComputeUserPageGeometry(selector, settings, buffer);
+        case CV_USER_PRINTABLE_AREA: return ComputeUserPrintableArea(settings, buffer);
+        case CV_PRINTABLE_AREA: return ComputePrintableArea(settings, buffer);
         default: return ComputeTimeSetCommand(buffer);
     }
 }
 
 int32_t Tracer::ComputeUserPageGeometry(uint16_t selector, Settings& settings, uint8_t* out) {
-    const char* what = selector == kPageLength ? "the page length" : "the page-format command";
+    const char* what = selector == CV_PAGE_LENGTH ? "the page length" : "the page-format command";
     if (!settings.HasValueSlots(kUserHeightSlot + 1)) {
         return MissingValues(settings, kUserHeightSlot + 1, std::string("computed value ") + what);
     }
@@ -725,7 +715,7 @@ int32_t Tracer::ComputeUserPageGeometry(uint16_t selector, Settings& settings, u
                            std::to_string(width) + ", height (slot 30) " + std::to_string(height) +
                            ", layout (slot 5) " + std::to_string(layout));
     const uint16_t length = ToSixtieths(height, layout == kFullHeightLayout ? 0 : kTopBottomMargins);
-    if (selector == kPageLength) {
+    if (selector == CV_PAGE_LENGTH) {
         StoreWord(out, 0, length);
         return DBR_OK;
     }
@@ -802,12 +792,12 @@ int32_t Tracer::Composite(uint16_t id, Settings& settings, uint32_t bufferSize, 
         const Nested nested(*this);
         return AttributeList(*route, settings, bufferSize, buffer, sizeOut);
     }
-    if (id >= kFirstCommandSetId && id <= kLastCommandSetId) {
+    if (kCommandSetIds.Holds(id)) {
         Note(std::nullopt, "Drv ID " + IdText(id) + " is a command set: its pieces are joined");
         const Nested nested(*this);
         return CommandSet(id, settings, bufferSize, buffer, sizeOut);
     }
-    if (id == kColourRecordId) {
+    if (id == COLOUR_RECORD_ID) {
         Note(std::nullopt, "Drv ID " + IdText(id) + " is a colour record from the colour tables");
         const Nested nested(*this);
         return ColourRecord(settings, bufferSize, buffer, sizeOut);
@@ -1077,16 +1067,16 @@ int32_t Tracer::Access(std::optional<tools::DatabaseName> database, uint32_t id,
 AnswerRoute RouteOf(tools::DatabaseName database, uint16_t id) {
     if (database != tools::DatabaseName::Drv) return AnswerRoute::Tree;
     if (FindListRoute(id) != nullptr) return AnswerRoute::AttributeList;
-    if (id >= kFirstCommandSetId && id <= kLastCommandSetId) return AnswerRoute::CommandSet;
-    if (id == kColourRecordId) return AnswerRoute::ColourRecord;
+    if (kCommandSetIds.Holds(id)) return AnswerRoute::CommandSet;
+    if (id == COLOUR_RECORD_ID) return AnswerRoute::ColourRecord;
     return AnswerRoute::Tree;
 }
 
 std::vector<uint32_t> CompositeIds() {
     std::vector<uint32_t> ids;
     for (const ListRoute& route : ListRoutes()) ids.push_back(route.id);
-    for (uint32_t id = kFirstCommandSetId; id <= kLastCommandSetId; ++id) ids.push_back(id);
-    ids.push_back(kColourRecordId);
+    for (uint32_t id = kCommandSetIds.first; id <= kCommandSetIds.last; ++id) ids.push_back(id);
+    ids.push_back(COLOUR_RECORD_ID);
     return ids;
 }
 
