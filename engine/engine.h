@@ -59,11 +59,15 @@ WalkPoint FindPartingPoint(const Database& db, const QueryContext* context, DbNo
 // ways. When that is a guarded list on the slot itself whose children are all guards, a walk goes
 // on from the guard where the walk before it stopped, instead of scanning the guards from the
 // first for every item; the keys passed so far say when it must start from the first after all.
-struct ItemWalks {
-    WalkPoint point;
-    bool guardsOnly;     // point.node is such a guarded list, its guards inside the NodeTable
+struct GuardCursor {
     uint32_t nextGuard;  // the guards before this one have been passed
     ValueFilter passedKeys;
+};
+
+struct ItemWalks {
+    WalkPoint point;
+    bool guardsOnly;  // point.node is such a guarded list, its guards inside the NodeTable
+    GuardCursor cursor;
 };
 
 ItemWalks PrepareItemWalks(const Database& db, const QueryContext* context, DbNode start, uint16_t slot);

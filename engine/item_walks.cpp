@@ -45,30 +45,44 @@ bool AllGuardsInTable(const DatabaseImage& image, DbNode list) {
     return true;
 }
 
-// The guards of a guarded list evaluated for the slot value `value`: those whose key equals the
-// whole value, in order, until one answers or fails.
-struct GuardList {
-    const Walk& walk;
-    const DbNode* guards;
-    uint32_t count;
-    uint32_t depth;  // of the guards
-
-    // For a value that no guard before walks->nextGuard has as its key: every guard it admits
-    // lies from there on, so the scan starts there, and the next walk goes on where this one stops.
-    int32_t EvaluateFromNext(int32_t value, ItemWalks* walks) const {
-        for (; walks->nextGuard < count; ++walks->nextGuard) {
-            const DbNode guard = guards[walks->nextGuard];
-            walks->passedKeys.Add(guard.key());
-            if (static_cast<int32_t>(guard.key()) != value) continue;
-            const int32_t result = EvaluateAt(walk, guard, depth);
-            if (result != DBR_NOT_FOUND) {
-                ++walks->nextGuard;
-                return result;
-            }
+// The guards of a guarded list that the slot value `value` admits, those whose key equals the
+// whole value, evaluated in order until one answers or fails. No guard before cursor->nextGuard
+// has the value as its key, so the scan starts there, and the next walk goes on where this one
+// stops.
+int32_t EvaluateGuardsFrom(const Walk& walk, DbNode list, uint32_t depth, int32_t value, GuardCursor* cursor) {
+    const DbNode* guards = walk.image.nodes + list.operand();
+    for (; cursor->nextGuard < list.count(); ++cursor->nextGuard) {
+        const DbNode guard = guards[cursor->nextGuard];
+        cursor->passedKeys.Add(guard.key());
+        if (static_cast<int32_t>(guard.key()) != value) continue;
+        const int32_t result = EvaluateAt(walk, guard, depth + 1);
+        if (result != DBR_NOT_FOUND) {
+            ++cursor->nextGuard;
+            return result;
         }
-        return DBR_NOT_FOUND;
     }
-};
+    return DBR_NOT_FOUND;
+}
+
+// A guarded list on the items' slot whose children are all guards, evaluated at `depth` as
+// EvaluateAt would (one evaluation; the slot read at its first guard), its guards from the cursor on.
+int32_t EvaluateGuardsOnly(const Walk& walk, DbNode list, uint32_t depth, GuardCursor* cursor) {
+    if (depth >= kMaxNestedEvaluations || walk.budget->evaluationsLeft == 0) return DBR_FAILED;
+    --walk.budget->evaluationsLeft;
+    if (list.count() == 0) return DBR_NOT_FOUND;
+    const QueryContext* context = walk.context;
+    if (context == nullptr || context->values == nullptr || list.key() >= context->valueCount) {
+        return DBR_NO_VALUE_PARAM;
+    }
+    const int32_t value = context->values[list.key()];
+    if (!cursor->passedKeys.MayHold(static_cast<uint32_t>(value))) {
+        return EvaluateGuardsFrom(walk, list, depth, value, cursor);
+    }
+    // The value may be the key of a guard already passed: this walk scans from the first guard,
+    // and the next one goes on where the last went on from.
+    GuardCursor fromFirst{0, {}};
+    return EvaluateGuardsFrom(walk, list, depth, value, &fromFirst);
+}
 
 }  // namespace
 
@@ -88,16 +102,12 @@ WalkPoint FindPartingPoint(const Database& db, const QueryContext* context, DbNo
 
 int32_t EvaluateFrom(const Database& db, uint32_t id, const QueryContext* context, WalkPoint point,
                      DbNode* leaf) {
-    if (leaf == nullptr || db.image == nullptr) return DBR_FAILED;
-    WorkBudget ownBudget;
-    WorkBudget* budget = db.budget != nullptr ? db.budget : &ownBudget;
-    if (!ChargeWayDown(budget, point.depth)) return DBR_FAILED;
-    const Walk walk{db, *db.image, static_cast<uint16_t>(id), context, leaf, budget};
-    return EvaluateAt(walk, point.node, point.depth);
+    ItemWalks walks{point, false, {}};
+    return EvaluateItemWalk(db, id, context, &walks, leaf);
 }
 
 ItemWalks PrepareItemWalks(const Database& db, const QueryContext* context, DbNode start, uint16_t slot) {
-    ItemWalks walks{FindPartingPoint(db, context, start, slot), false, 0, {}};
+    ItemWalks walks{FindPartingPoint(db, context, start, slot), false, {}};
     const DbNode list = walks.point.node;
     walks.guardsOnly = db.image != nullptr && list.kind() == NK_GUARDED_LIST && list.key() == slot &&
                        AllGuardsInTable(*db.image, list);
@@ -106,28 +116,14 @@ ItemWalks PrepareItemWalks(const Database& db, const QueryContext* context, DbNo
 
 int32_t EvaluateItemWalk(const Database& db, uint32_t id, const QueryContext* context, ItemWalks* walks,
                          DbNode* leaf) {
-    if (!walks->guardsOnly) return EvaluateFrom(db, id, context, walks->point, leaf);
     if (leaf == nullptr || db.image == nullptr) return DBR_FAILED;
     WorkBudget ownBudget;
     WorkBudget* budget = db.budget != nullptr ? db.budget : &ownBudget;
-    const uint32_t depth = walks->point.depth;
-    if (!ChargeWayDown(budget, depth)) return DBR_FAILED;
-    // The guarded list's own evaluation, as EvaluateAt makes it; the slot is read at its first guard.
-    if (depth >= kMaxNestedEvaluations || budget->evaluationsLeft == 0) return DBR_FAILED;
-    --budget->evaluationsLeft;
-    const DbNode list = walks->point.node;
-    if (list.count() == 0) return DBR_NOT_FOUND;
-    if (context == nullptr || context->values == nullptr || list.key() >= context->valueCount) {
-        return DBR_NO_VALUE_PARAM;
-    }
+    const WalkPoint point = walks->point;
+    if (!ChargeWayDown(budget, point.depth)) return DBR_FAILED;
     const Walk walk{db, *db.image, static_cast<uint16_t>(id), context, leaf, budget};
-    const GuardList guards{walk, db.image->nodes + list.operand(), list.count(), depth + 1};
-    const int32_t value = context->values[list.key()];
-    if (!walks->passedKeys.MayHold(static_cast<uint32_t>(value))) return guards.EvaluateFromNext(value, walks);
-    // The value may be the key of a guard already passed: this walk scans from the first guard,
-    // and the next one goes on where the last went on from.
-    ItemWalks fromFirst{walks->point, true, 0, {}};
-    return guards.EvaluateFromNext(value, &fromFirst);
+    if (walks->guardsOnly) return EvaluateGuardsOnly(walk, point.node, point.depth, &walks->cursor);
+    return EvaluateAt(walk, point.node, point.depth);
 }
 
 }  // namespace xrb
