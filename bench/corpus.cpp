@@ -27,8 +27,6 @@ constexpr uint32_t kFirstInternalId = 0x5001;
 constexpr uint32_t kLastInternalId = 0x5FFF;
 // Composite IDs are asked under this many of the Drv and internal settings of the corpus, spread evenly.
 constexpr size_t kCompositeContexts = 24;
-// A fresh buffer is filled with this, so the recorded bytes show what a query left untouched.
-constexpr uint8_t kFill = 0xA5;
 
 bool IsInternalId(uint32_t id) { return id >= kFirstInternalId && id <= kLastInternalId; }
 
@@ -105,6 +103,8 @@ std::unique_ptr<Query> MakeQuery(const std::string& library, const tools::Librar
     query->context.stringCount = static_cast<uint32_t>(query->strings.size());
     query->context.strings = query->strings.empty() ? nullptr : query->strings.data();
     query->context.hPrinter = printers.PrinterWith(settings["printerData"]);
+    for (const auto& [number, value] : settings["printerData"].items())
+        query->printerData[static_cast<uint32_t>(std::stoul(number))] = value.get<int32_t>();
     query->key = fmt::format("{} {} {}", library, id, settings.dump());
     return query;
 }
@@ -165,7 +165,7 @@ Answer Ask(const Query& query, std::vector<uint8_t>& buffer) {
     answer.sizingStatus = query.access(query.id, &query.context, 0, nullptr, &answer.neededSize);
     answer.status = answer.sizingStatus;
     if (answer.sizingStatus != DBR_MORE_DATA) return answer;
-    std::fill(buffer.begin(), buffer.begin() + answer.neededSize, kFill);
+    std::fill(buffer.begin(), buffer.begin() + answer.neededSize, kAnswerFill);
     answer.status = query.access(query.id, &query.context, answer.neededSize, buffer.data(), &answer.sizeOut);
     answer.bytes.assign(buffer.begin(), buffer.begin() + answer.neededSize);
     return answer;

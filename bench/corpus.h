@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "xrb/xrb.h"
 
 namespace xrb::bench {
+
+// A fresh buffer is filled with this, so the recorded bytes show what a query left untouched.
+inline constexpr uint8_t kAnswerFill = 0xA5;
 
 // What a caller sees from one query asked with the size protocol: a sizing call with no buffer,
 // then, when that asked for more data, a call with a buffer of exactly the size it named.
@@ -41,6 +45,7 @@ struct Query {
     std::vector<int32_t> values;
     std::vector<std::string> stringStorage;
     std::vector<const char*> strings;
+    std::map<uint32_t, int32_t> printerData;  // the value the printer holds for each printer-data number
 };
 
 // The Drv IDs the Drv accessor hands to the composite queries: attribute lists, command sets

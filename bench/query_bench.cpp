@@ -8,6 +8,8 @@
 //                                (bench/run.sh runs it and prints the instruction ratios)
 //   query_bench --save-answers FILE / --check-answers FILE
 //                                write every answer, or compare with those of another build
+//   query_bench --write-groups FILE
+//                                write every group's queries and answers (bench/group_file.h)
 //
 // Every answer is checked again after the measured passes: a library that answers differently
 // from its own recorded answer (state kept between calls) fails the run.
@@ -28,6 +30,7 @@
 #include <fmt/format.h>
 
 #include "bench/corpus.h"
+#include "bench/group_file.h"
 #include "xrb/host.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -315,10 +318,12 @@ int main(int argc, char** argv) {
     std::string corpusDir = XRB_BENCH_CORPUS_DIR;
     std::string saveAnswers;
     std::string checkAnswers;
+    std::string writeGroups;
     bool instructions = false;
     app.add_option("--corpus-dir", corpusDir, "where corpus_vxkk7120.json and corpus_vxmk7120.json are");
     app.add_option("--save-answers", saveAnswers, "write every answer to this file and stop");
     app.add_option("--check-answers", checkAnswers, "compare every answer with this file and stop");
+    app.add_option("--write-groups", writeGroups, "write every group's queries and answers to this file and stop");
     app.add_flag("--instructions", instructions, "count instructions under callgrind");
     std::reverse(ownArgs.begin(), ownArgs.end());  // CLI11 takes them last first
     try {
@@ -330,13 +335,19 @@ int main(int argc, char** argv) {
     xrbhost_reset();
     static const auto kernel = xrb::tools::Library::Open(xrb::tools::LibraryKind::Kernel);
     static const auto user = xrb::tools::Library::Open(xrb::tools::LibraryKind::User);
-    // The clock stands still, so that a command that carries the time answers the same each time.
-    xrbhost_set_local_time(2026, 12, 12, 12, 0, 0);
+    const FrozenClock& clock = kFrozenClock;
+    xrbhost_set_local_time(clock.year, clock.month, clock.day, clock.hour, clock.minute, clock.second);
     Corpus corpus = LoadCorpus(corpusDir, kernel, user);
     Precompute(corpus);
     std::printf("%zu plain and %zu composite queries\n", corpus.plain.size(), corpus.composite.size());
     if (!saveAnswers.empty()) {
         SaveAnswers(corpus, saveAnswers);
+        return 0;
+    }
+    if (!writeGroups.empty()) {
+        GroupFile file;
+        for (const Group& group : Groups(corpus)) file.Add(group.name, group.queries);
+        file.Save(writeGroups);
         return 0;
     }
     if (!checkAnswers.empty()) {

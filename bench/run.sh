@@ -4,6 +4,8 @@
 # instructions per query and their ratios (callgrind). See bench/README.md.
 #
 #   bench/run.sh [--build DIR] [--time-only | --instructions-only] [Google Benchmark options...]
+#   bench/run.sh [--build DIR] --i386 [--dlls DIR]
+#                 the i386 DLLs' instructions under the CPU emulator beside the x86-64 library's
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -14,12 +16,45 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --time-only) modes=(time); shift ;;
     --instructions-only) modes=(instructions); shift ;;
+    --i386) modes=(i386); shift ;;
+    --dlls) dlls="$(realpath "$2")"; shift 2 ;;
     *) benchmark_options+=("$1"); shift ;;
   esac
 done
 
+# The i386 mode: the DLLs cross-built with MinGW-w64 (in $build-i686, with the content compiler
+# of $build) unless --dlls names a folder of them, and the CPU emulator's counter built in $build.
+i386_mode() {
+  local i686="$build-i686"
+  if [ -z "${dlls:-}" ]; then
+    cmake --build "$build" -j2 --target xrbc
+    if [ ! -f "$i686/CMakeCache.txt" ]; then
+      cmake -S "$root" -B "$i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" \
+        -DXRB_CONTENT_COMPILER="$build/tools/xrbc/xrbc" >/dev/null
+    fi
+    cmake --build "$i686" -j2 --target vxkk7120 vxmk7120
+    dlls="$i686/bin"
+  fi
+  cmake -S "$root" -B "$build" -DXRB_I386_DLL_DIR="$dlls" >/dev/null
+  cmake --build "$build" -j2 --target query_bench i386_bench
+  counts="$(mktemp -d)"  # global: the trap runs after the function has returned
+  trap 'rm -rf "$counts"' EXIT
+  "$build/bench/query_bench" --write-groups "$counts/groups.json" >/dev/null
+  "$build/tests/i386/i386_bench" "$dlls" "$counts/groups.json" >"$counts/i386.tsv"
+  valgrind --tool=callgrind --collect-atstart=no --dump-instr=no \
+    --callgrind-out-file="$counts/callgrind.out" "$build/bench/query_bench" --instructions >/dev/null 2>"$counts/log" \
+    || { cat "$counts/log" >&2; exit 1; }
+  echo "== instructions: the i386 DLLs ($dlls, under the CPU emulator) against the x86-64 library's own"
+  /usr/bin/env python3 "$root/bench/i386_ratios.py" "$counts/i386.tsv" "$counts"/callgrind.out.*
+}
+
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_BUILD_TESTS=OFF >/dev/null
+fi
+if [ "${modes[0]}" = i386 ]; then
+  i386_mode
+  exit 0
 fi
 cmake --build "$build" -j2 --target query_bench
 bench="$build/bench/query_bench"

@@ -26,6 +26,11 @@ public:
     // Loads a program whose imports name this library, bound to its exports; its entry point.
     std::optional<uint32_t> LoadProgram(const PeImage& program, uint32_t base, std::string& error);
 
+    // Counts from now on the instructions executed inside the library's image, its import stubs
+    // left out: what the library itself executes for its callers.
+    void CountInstructions() { machine_.CountInstructions(module_.base, module_.base + module_.size, module_.importStubs); }
+    uint64_t instructionsCounted() const { return machine_.instructionsCounted(); }
+
     const Module& module() const { return module_; }
     Machine& machine() { return machine_; }
     System& system() { return system_; }

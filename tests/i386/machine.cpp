@@ -55,6 +55,24 @@ uint32_t Register(uc_engine* engine, int id) {
 
 void SetRegister(uc_engine* engine, int id, uint32_t value) { uc_reg_write(engine, id, &value); }
 
+// The addresses of every `jmp dword [slot]` (FF 25 and the slot's address) in the image's code.
+std::vector<uint32_t> JumpsThroughSlots(const PeImage& image, const std::vector<uint8_t>& memory, uint32_t base) {
+    std::vector<uint32_t> stubs;
+    for (const Section& section : image.sections()) {
+        if (!section.executable) continue;
+        const uint32_t end = std::min<uint32_t>(section.rva + section.virtualSize, static_cast<uint32_t>(memory.size()));
+        for (uint32_t rva = section.rva; rva + 6 <= end; ++rva) {
+            if (memory[rva] != 0xFF || memory[rva + 1] != 0x25) continue;
+            uint32_t target;
+            std::memcpy(&target, &memory[rva + 2], 4);
+            const bool throughSlot = std::any_of(image.imports().begin(), image.imports().end(),
+                                                 [&](const Import& import) { return target == base + import.slotRva; });
+            if (throughSlot) stubs.push_back(base + rva);
+        }
+    }
+    return stubs;
+}
+
 // Where the object after one that ends at `top` starts.
 uint32_t NextAddress(uint32_t top) { return RoundUp(top + kObjectAlignment, kObjectAlignment); }
 
@@ -137,8 +155,9 @@ std::optional<Module> Machine::Load(const PeImage& image, uint32_t base,
             return std::nullopt;
         }
     }
-    Module module{base, image.entryRva() != 0 ? base + image.entryRva() : 0, {}};
+    Module module{base, size, image.entryRva() != 0 ? base + image.entryRva() : 0, {}, {}};
     for (const auto& [name, rva] : image.exports()) module.exports[name] = base + rva;
+    module.importStubs = JumpsThroughSlots(image, memory, base);
     return module;
 }
 
@@ -201,6 +220,19 @@ bool Machine::OnInvalidAccess(uc_engine* engine, uc_mem_type type, uint64_t addr
                                        Hex(address) + " (EIP " + Hex(Register(engine, UC_X86_REG_EIP)) +
                                        ") outside the mapped memory");
     return false;
+}
+
+void Machine::CountInstructions(uint32_t begin, uint32_t end, std::vector<uint32_t> skipped) {
+    std::sort(skipped.begin(), skipped.end());
+    uncounted_ = std::move(skipped);
+    uc_hook hook;
+    uc_hook_add(engine_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnCountedInstruction), this, begin, end - 1);
+}
+
+void Machine::OnCountedInstruction(uc_engine* /*engine*/, uint64_t address, uint32_t /*size*/, void* self) {
+    auto& machine = *static_cast<Machine*>(self);
+    if (!std::binary_search(machine.uncounted_.begin(), machine.uncounted_.end(), static_cast<uint32_t>(address)))
+        ++machine.instructionsCounted_;
 }
 
 void Machine::Fault(const std::string& what) {

@@ -2,7 +2,8 @@
 // memory rules a Windows DLL must keep: the image and the stack are protected by the page
 // mapping, and every access to the caller's objects and to the heap is checked against the
 // objects that are actually there (reads of what the caller passed, writes only to its buffers,
-// heap accesses only inside live blocks). Each call is limited by an instruction count.
+// heap accesses only inside live blocks). Each call is limited by an instruction count. The
+// instructions executed inside chosen code can be counted.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -21,8 +22,12 @@ namespace xrb::i386 {
 // A loaded image: where it lies and where its exports are.
 struct Module {
     uint32_t base = 0;
+    uint32_t size = 0;
     uint32_t entry = 0;  // 0: none
     std::map<std::string, uint32_t> exports;  // absolute addresses
+    // The `jmp [import slot]` stubs through which the code calls the operating system: the
+    // linker's glue, not the library's work.
+    std::vector<uint32_t> importStubs;
 
     std::optional<uint32_t> Export(const std::string& name) const {
         const auto found = exports.find(name);
@@ -75,12 +80,17 @@ public:
     // Called by a stand-in: the running call stops with this fault.
     void Fault(const std::string& what);
 
+    // From now on counts the instructions executed in [begin, end), but not those at `skipped`.
+    void CountInstructions(uint32_t begin, uint32_t end, std::vector<uint32_t> skipped);
+    uint64_t instructionsCounted() const { return instructionsCounted_; }
+
 private:
     struct Object {
         uint32_t size;
         bool writable;
     };
 
+    static void OnCountedInstruction(uc_engine* engine, uint64_t address, uint32_t size, void* self);
     static void OnStandIn(uc_engine* engine, uint64_t address, uint32_t size, void* self);
     static void OnCheckedAccess(uc_engine* engine, uc_mem_type type, uint64_t address, int size,
                                 int64_t value, void* self);
@@ -99,6 +109,8 @@ private:
     std::map<uint32_t, Object> heapBlocks_;
     uint32_t heapTop_;
     std::string fault_;
+    std::vector<uint32_t> uncounted_;  // sorted
+    uint64_t instructionsCounted_ = 0;
 };
 
 }  // namespace xrb::i386
