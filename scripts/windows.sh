@@ -3,6 +3,7 @@
 # folder (default build-windows; with or without a trailing slash):
 #   native/  xrbc for this machine, which compiles the content during the cross builds, and the
 #            CPU emulator that runs the i386 DLLs with the content case tables (tests/i386)
+#            and asks them the whole settings space of the golden files
 #   i686/    VXKK7120.DLL and VXMK7120.DLL for i386, the deliverables, in i686/bin, with the
 #            check of their PE headers and code (scripts/check_dlls.sh), and the release bundle
 #   x64/     VXMK7120.DLL and its test programs for 64-bit Windows, run under Wine
@@ -21,6 +22,8 @@ dlls=$(realpath -m "$out/i686/bin")
 cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_WERROR=ON \
   -DXRB_BUILD_TESTS=OFF -DXRB_BUILD_BENCHMARKS=OFF -DXRB_I386_DLL_DIR="$dlls"
 cmake --build "$out/native" --target xrbc i386_tests -j "$jobs"
+# The golden files' whole settings space, asked of the i386 DLLs under the emulator.
+cmake --build "$out/native" --target i386_golden -j "$jobs"
 xrbc=$(realpath "$out/native/tools/xrbc/xrbc")
 
 # cross_build <folder> <toolchain>: configure, build and test one Windows target.
@@ -51,4 +54,5 @@ Checked:        their PE headers, exports, imports and code (486 instructions on
                 both run under the i386 emulator with the content case tables, at their
                 preferred base and relocated, and with programs linked against their import
                 libraries; VXMK7120.DLL for x86_64 run under Wine.
+                Both i386 DLLs give every answer of the golden files (tests/golden) under the emulator.
 SUMMARY
