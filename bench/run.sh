@@ -46,7 +46,8 @@ i386_mode() {
     --callgrind-out-file="$counts/callgrind.out" "$build/bench/query_bench" --instructions >/dev/null 2>"$counts/log" \
     || { cat "$counts/log" >&2; exit 1; }
   echo "== instructions: the i386 DLLs ($dlls, under the CPU emulator) against the x86-64 library's own"
-  /usr/bin/env python3 "$root/bench/i386_ratios.py" "$counts/i386.tsv" "$counts"/callgrind.out.*
+  # -B: importing callgrind_ratios.py leaves no bytecode folder in the source tree.
+  /usr/bin/env python3 -B "$root/bench/i386_ratios.py" "$counts/i386.tsv" "$counts"/callgrind.out.*
 }
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
