@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the i386 DLLs as Windows will load them, from their PE headers and their code: machine,
 # entry point, exports (undecorated, each returning with the stdcall pop of its arguments),
-# imports, the version resource, no instruction newer than the 486, and the size of the
-# kernel-mode DLL.
+# imports, the version resource, no instruction newer than the 486, and each DLL's stripped size
+# against its budget.
 #   scripts/check_dlls.sh [folder]    the folder holding VXKK7120.DLL and VXMK7120.DLL
 #                                     (default: build-windows/i686/bin)
 set -euo pipefail
@@ -146,7 +146,9 @@ check_dll() {
   expect "$1 version resource" "$(version_resource "$dll")" "$expected_version"
 }
 
-# The kernel-mode DLL ships stripped of its symbol tables, in at most 48 KiB.
+# Each DLL ships stripped of its symbol tables, within the budget that entry/stripped_budgets.txt
+# gives it: its size and the room left are printed.
+budgets="$(dirname "$0")/../entry/stripped_budgets.txt"
 stripped_size() {
   local copy
   copy=$(mktemp)
@@ -154,10 +156,16 @@ stripped_size() {
   stat -c %s "$copy"
   rm -f "$copy"
 }
-if [ -f "$folder/VXKK7120.DLL" ]; then
-  size=$(stripped_size "$folder/VXKK7120.DLL")
-  expect "VXKK7120.DLL stripped size, at most 49152 bytes" "$size" "$((size <= 49152 ? size : 49152))"
-fi
+check_budget() {
+  local budget size
+  budget=$(awk -v name="$1" '$1 == name { print $2 }' "$budgets")
+  [ -f "$folder/$1" ] || return 0
+  size=$(stripped_size "$folder/$1")
+  printf '%s: %d bytes stripped of its budget of %d: %d bytes left\n' "$1" "$size" "$budget" $((budget - size))
+  expect "$1 stripped size, at most $budget bytes" "$size" "$((size <= budget ? size : budget))"
+}
+check_budget VXKK7120.DLL
+check_budget VXMK7120.DLL
 
 check_dll VXKK7120.DLL 0 \
   "XRB_AccessDrvDataBase XRB_AccessRootDataBase" \

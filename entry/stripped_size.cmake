@@ -1,0 +1,21 @@
+# Prints the stripped size of an i386 DLL against its budget and the room left; fails past the
+# budget. Run after each link of the DLL:
+#   cmake -DDLL=<file> -DSTRIP=<strip program> -DCOPY=<scratch file> -DBUDGETS=<budget file> -P stripped_size.cmake
+get_filename_component(name ${DLL} NAME)
+file(STRINGS ${BUDGETS} line REGEX "^${name} [0-9]+$")
+if(NOT line)
+  message(FATAL_ERROR "${BUDGETS} gives no budget for ${name}")
+endif()
+string(REGEX REPLACE "^.* " "" budget "${line}")
+execute_process(COMMAND ${STRIP} -o ${COPY} ${DLL} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${STRIP} could not strip ${DLL}")
+endif()
+file(SIZE ${COPY} size)
+file(REMOVE ${COPY})
+math(EXPR room "${budget} - ${size}")
+if(room LESS 0)
+  math(EXPR over "-${room}")
+  message(FATAL_ERROR "${name}: ${size} bytes stripped, ${over} bytes over its budget of ${budget}")
+endif()
+message("${name}: ${size} bytes stripped of its budget of ${budget}: ${room} bytes left")
