@@ -6,6 +6,7 @@
 #            and asks them the whole settings space of the golden files
 #   i686/    VXKK7120.DLL and VXMK7120.DLL for i386, the deliverables, in i686/bin, with the
 #            check of their PE headers and code (scripts/check_dlls.sh), and the release bundle
+#   i686-deepest/  VXKK7120.DLL built over the deepest walk the engine admits, for the emulator
 #   x64/     VXMK7120.DLL and its test programs for 64-bit Windows, run under Wine
 #
 #   scripts/windows.sh [output folder]
@@ -35,6 +36,23 @@ cross_build() {
 }
 
 cross_build "$out/i686" mingw-i686
+# VXKK7120.DLL once more, over the deepest walk the engine admits: Root ID 8 names the port-mode
+# setting (2) through a printer-data switch on that same setting, so that every printer-data
+# lookup nests name lookups down to the walk's depth limit. The emulator runs it on the stack a
+# kernel-mode caller leaves it (tests/i386/deepest_main.cpp).
+deepest="$out/i686-deepest"
+mkdir -p "$deepest"
+sed -E 's/^( +case 2: )(wide VALUE_NAME_ID "[^"]*")$/\1switch printer-data 2 { default: \2 }/' data/root.xrb >"$deepest/root.xrb"
+if cmp -s data/root.xrb "$deepest/root.xrb"; then
+  echo "windows.sh: data/root.xrb no longer names setting 2 where the deepest walk changes it" >&2
+  exit 1
+fi
+cmake -S . -B "$deepest" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_WERROR=ON -DXRB_BUILD_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-i686.cmake" -DXRB_CONTENT_COMPILER="$xrbc" \
+  -DXRB_KERNEL_CONTENT="$(realpath "$deepest/root.xrb");data/drv.xrb;data/colour.xrb"
+cmake --build "$deepest" --target vxkk7120 -j "$jobs"
+cmake -S . -B "$out/native" -DXRB_I386_DEEPEST_DLL="$(realpath "$deepest/bin/VXKK7120.DLL")"
+cmake --build "$out/native" --target i386_deepest -j "$jobs"
 # The emulator run prints how many cases passed on each DLL at each base.
 ctest --test-dir "$out/native" --output-on-failure --verbose
 (cd "$out/i686" && cpack -G ZIP)
@@ -55,4 +73,5 @@ Checked:        their PE headers, exports, imports and code (486 instructions on
                 preferred base and relocated, and with programs linked against their import
                 libraries; VXMK7120.DLL for x86_64 run under Wine.
                 Both i386 DLLs give every answer of the golden files (tests/golden) under the emulator.
+                VXKK7120.DLL built over the deepest walk the engine admits runs on 8 KiB of stack.
 SUMMARY

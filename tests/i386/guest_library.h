@@ -14,6 +14,10 @@
 
 namespace xrb::i386 {
 
+// The stack the kernel-mode DLL is run on: what a kernel-mode caller can leave it of the 12 KiB
+// kernel stack, its arguments and return address included.
+inline constexpr uint32_t kKernelStackLeft = 8 * 1024;
+
 // Reads a whole file; empty with `error` set when it cannot.
 std::optional<PeImage> ReadImage(const std::string& path, std::string& error);
 

@@ -24,6 +24,8 @@ constexpr uint32_t kCallerSize = 0x100000;
 // that runs past one object meets no other.
 constexpr uint32_t kObjectAlignment = 16;
 constexpr uint8_t kFreshHeapByte = 0xCD;
+// What the stack holds before a call whose stack use is measured.
+constexpr uint8_t kUnusedStackByte = 0x5A;
 // Far above what any query takes; a call that gets there is caught in a loop.
 constexpr uint64_t kInstructionLimit = 5'000'000;
 
@@ -212,11 +214,17 @@ void Machine::OnCheckedAccess(uc_engine* /*engine*/, uc_mem_type type, uint64_t 
 
 bool Machine::OnInvalidAccess(uc_engine* engine, uc_mem_type type, uint64_t address, int size,
                               int64_t /*value*/, void* self) {
+    auto& machine = *static_cast<Machine*>(self);
+    if (machine.stackLimit_ != 0 && address >= kStackBase && address < kStackTop - RoundUp(machine.stackLimit_, kPage)) {
+        machine.Fault("the stack overflows its " + std::to_string(machine.stackLimit_) + " bytes: an access at " +
+                      Hex(address) + " (EIP " + Hex(Register(engine, UC_X86_REG_EIP)) + ")");
+        return false;
+    }
     const char* what = type == UC_MEM_WRITE_PROT ? "write to a read-only page"
                        : type == UC_MEM_FETCH_PROT || type == UC_MEM_FETCH_UNMAPPED ? "execution"
                        : type == UC_MEM_WRITE_UNMAPPED ? "write"
                                                        : "read";
-    static_cast<Machine*>(self)->Fault(std::string(what) + " of " + std::to_string(size) + " bytes at " +
+    machine.Fault(std::string(what) + " of " + std::to_string(size) + " bytes at " +
                                        Hex(address) + " (EIP " + Hex(Register(engine, UC_X86_REG_EIP)) +
                                        ") outside the mapped memory");
     return false;
@@ -235,6 +243,35 @@ void Machine::OnCountedInstruction(uc_engine* /*engine*/, uint64_t address, uint
         ++machine.instructionsCounted_;
 }
 
+void Machine::LimitStack(uint32_t bytes) {
+    if (bytes == 0 || bytes % 4 != 0 || bytes > kStackSize) {
+        std::fprintf(stderr, "a stack of %u bytes cannot be given\n", bytes);
+        std::abort();
+    }
+    stackLimit_ = bytes;
+    // The pages wholly below the limit are not there; the rest of the last page is checked after
+    // each call, by the bytes it changed.
+    const uint32_t mapped = RoundUp(bytes, kPage);
+    uc_mem_protect(engine_, kStackBase, kStackSize - mapped, UC_PROT_NONE);
+    uc_mem_protect(engine_, kStackTop - mapped, mapped, UC_PROT_READ | UC_PROT_WRITE);
+}
+
+// The stack's mapped pages are filled, so that the bytes a call leaves changed show its use.
+void Machine::PaintStack() {
+    const uint32_t mapped = RoundUp(stackLimit_, kPage);
+    const std::vector<uint8_t> unused(mapped, kUnusedStackByte);
+    Write(kStackTop - mapped, unused.data(), mapped);
+}
+
+// From the top of the stack down to the lowest byte the call changed.
+uint32_t Machine::StackUsed() const {
+    const uint32_t mapped = RoundUp(stackLimit_, kPage);
+    std::vector<uint8_t> stack(mapped);
+    Read(kStackTop - mapped, stack.data(), mapped);
+    const auto lowest = std::find_if(stack.begin(), stack.end(), [](uint8_t byte) { return byte != kUnusedStackByte; });
+    return static_cast<uint32_t>(stack.end() - lowest);
+}
+
 void Machine::Fault(const std::string& what) {
     if (fault_.empty()) fault_ = what;
     uc_emu_stop(engine_);
@@ -242,6 +279,7 @@ void Machine::Fault(const std::string& what) {
 
 CallResult Machine::Call(uint32_t function, const std::vector<uint32_t>& arguments) {
     fault_.clear();
+    if (stackLimit_ != 0) PaintStack();
     uint32_t sp = kStackTop;
     for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
         sp -= 4;
@@ -255,9 +293,14 @@ CallResult Machine::Call(uint32_t function, const std::vector<uint32_t>& argumen
     CallResult result;
     const uc_err status = uc_emu_start(engine_, function, kReturnAddress, 0, kInstructionLimit);
     result.eax = Register(engine_, UC_X86_REG_EAX);
+    const uint32_t stackUsed = stackLimit_ != 0 ? StackUsed() : 0;
+    deepestStackUse_ = std::max(deepestStackUse_, stackUsed);
     const uint32_t eip = Register(engine_, UC_X86_REG_EIP);
     if (!fault_.empty()) {
         result.fault = fault_;
+    } else if (stackUsed > stackLimit_) {
+        result.fault = "the call used " + std::to_string(stackUsed) + " bytes of stack, more than the " +
+                       std::to_string(stackLimit_) + " it is left";
     } else if (status != UC_ERR_OK) {
         result.fault = std::string(uc_strerror(status)) + " at EIP " + Hex(eip);
     } else if (eip != kReturnAddress) {

@@ -3,7 +3,8 @@
 // mapping, and every access to the caller's objects and to the heap is checked against the
 // objects that are actually there (reads of what the caller passed, writes only to its buffers,
 // heap accesses only inside live blocks). Each call is limited by an instruction count. The
-// instructions executed inside chosen code can be counted.
+// instructions executed inside chosen code can be counted, and the stack can be cut down to what
+// a kernel-mode caller leaves, with the deepest use of it recorded.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -84,6 +85,12 @@ public:
     void CountInstructions(uint32_t begin, uint32_t end, std::vector<uint32_t> skipped);
     uint64_t instructionsCounted() const { return instructionsCounted_; }
 
+    // Leaves the calls `bytes` of stack (a multiple of 4), their arguments and return address
+    // included; a call that uses more fails with a fault. Each call's use is measured from then on.
+    void LimitStack(uint32_t bytes);
+    // The most stack any call used, its arguments and return address included; 0 unless limited.
+    uint32_t deepestStackUse() const { return deepestStackUse_; }
+
 private:
     struct Object {
         uint32_t size;
@@ -100,6 +107,8 @@ private:
     bool Inside(const std::map<uint32_t, Object>& objects, uint32_t address, uint32_t size,
                 bool write) const;
     void MapRegion(uint32_t base, uint32_t size, uint32_t protection);
+    void PaintStack();
+    uint32_t StackUsed() const;
 
     uc_engine* engine_ = nullptr;
     std::vector<StandIn> standIns_;
@@ -111,6 +120,8 @@ private:
     std::string fault_;
     std::vector<uint32_t> uncounted_;  // sorted
     uint64_t instructionsCounted_ = 0;
+    uint32_t stackLimit_ = 0;  // 0: the whole stack mapping
+    uint32_t deepestStackUse_ = 0;
 };
 
 }  // namespace xrb::i386

@@ -1,5 +1,5 @@
 // Runs the i386 DLLs instruction by instruction under Unicorn: each at its preferred base and
-// relocated elsewhere, with every content case of the Linux suite through its stdcall accessors,
+// relocated elsewhere (the kernel-mode one on the stack a kernel-mode caller leaves it), with every content case of the Linux suite through its stdcall accessors,
 // the cases that read a printer's configuration and the clock, allocation failures, and then
 // the programs linked against the import libraries.
 //   i386_tests <folder holding VXKK7120.DLL, VXMK7120.DLL and the *_consumer.exe programs>
@@ -155,6 +155,7 @@ bool RunLibrary(const std::string& folder, const Library& which, bool relocated)
         std::printf("did not load: %s\n", error.c_str());
         return false;
     }
+    if (which.kind == LibraryKind::Kernel) library.machine().LimitStack(kKernelStackLeft);
     Runner runner;
     xrbhost_reset();
     RunEntryPoint(runner, library, which.kind);
@@ -166,7 +167,10 @@ bool RunLibrary(const std::string& folder, const Library& which, bool relocated)
     }
     runner.Run("command set 4120 with failing allocations",
                [&](Checks& checks) { RunAllocationFailures(checks, library, which.kind); });
-    return runner.Finish() == 0;
+    const bool passed = runner.Finish() == 0;
+    if (which.kind == LibraryKind::Kernel)
+        std::printf("%s: deepest stack use %u of %u bytes\n", which.file, library.machine().deepestStackUse(), kKernelStackLeft);
+    return passed;
 }
 
 // A program linked against the library's import library, entered as Windows would.
