@@ -1,6 +1,8 @@
 #include "bench/group_file.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -34,7 +36,8 @@ json QueryJson(const Query& query) {
 
 void GroupFile::Add(const std::string& name, const std::vector<const Query*>& queries) {
     json list = json::array();
-    for (const Query* query : queries) list.push_back(QueryJson(*query));
+    std::transform(queries.begin(), queries.end(), std::back_inserter(list),
+                   [](const Query* query) { return QueryJson(*query); });
     groups_.push_back({{"name", name}, {"queries", std::move(list)}});
 }
 

@@ -6,8 +6,10 @@
 // Prints one line per group: its name, then for VXKK7120 and for VXMK7120 the queries asked and
 // the instructions they executed, tab-separated.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <memory>
@@ -84,7 +86,7 @@ uint64_t AskCounted(Subject& subject, const json& query, uint8_t fill) {
     std::vector<int32_t> values = query["values"];
     std::vector<std::string> texts = query["strings"];
     std::vector<const char*> strings;
-    for (const std::string& text : texts) strings.push_back(text.c_str());
+    std::transform(texts.begin(), texts.end(), std::back_inserter(strings), [](const std::string& text) { return text.c_str(); });
     QueryContext context{};
     context.valueCount = static_cast<uint32_t>(values.size());
     context.values = values.empty() ? nullptr : values.data();
