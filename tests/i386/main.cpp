@@ -5,6 +5,7 @@
 //   i386_tests <folder holding VXKK7120.DLL, VXMK7120.DLL and the *_consumer.exe programs>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,7 +190,13 @@ bool RunConsumer(const std::string& folder, const Library& which) {
         std::printf("failed: %s\n", result.fault.c_str());
         return false;
     }
-    std::printf("exit code %u%s\n", result.eax, result.eax == 0 ? ", the A4 paper size" : "");
+    // What the consumer's exit code says it checked (tests/consumer/consumer.c).
+    static const char* const kVerdicts[] = {
+        "Drv ID 4099 with paper code 9 answered DBR_OK, 8 bytes: 21000, 29700 (A4 in 0.01 mm)",
+        "Drv ID 4099 with paper code 9 did not answer DBR_OK", "the size word was not 8",
+        "the paper size was not 21000, 29700"};
+    const char* verdict = result.eax < std::size(kVerdicts) ? kVerdicts[result.eax] : "an exit code it never returns";
+    std::printf("exit code %u: %s\n", result.eax, verdict);
     return result.eax == 0;
 }
 
