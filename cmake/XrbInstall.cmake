@@ -19,6 +19,16 @@ install(TARGETS ${xrb_libraries} EXPORT xrbTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/xrb/xrb.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xrb)
+# The caller's reference, with the departures it points to and its example program: in docs/ of
+# the Windows bundle, in the documentation folder of a Linux prefix.
+if(WIN32)
+  set(xrb_doc_dir docs)
+else()
+  set(xrb_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/caller-reference.md ${PROJECT_SOURCE_DIR}/docs/departures.md
+  DESTINATION ${xrb_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/paper_list.c DESTINATION ${xrb_doc_dir}/examples)
 
 if(WIN32)
   # The bundle: the DLLs (stripped), their import libraries, xrb.h, the README's Windows

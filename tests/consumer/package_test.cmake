@@ -2,7 +2,8 @@
 #   cmake -DMODE=install|add_subdirectory -DBUILD_DIR=<built tree> -DSOURCE_DIR=<sources>
 #         -DWORK_DIR=<scratch folder> -DGENERATOR=<generator> -DC_COMPILER=<cc> -P package_test.cmake
 # install:          cmake --install into a scratch prefix; the installed libraries carry a
-#                   versioned SONAME and no RUNPATH into the build tree; a find_package project
+#                   versioned SONAME and no RUNPATH into the build tree; the caller's reference
+#                   is installed beside them; a find_package project
 #                   and a program built with pkg-config's flags link and run.
 # add_subdirectory: a project that adds the sources builds the libraries, links and runs, and
 #                   gets none of their tests.
@@ -42,6 +43,12 @@ if(MODE STREQUAL "install")
     endif()
     if(output MATCHES "(RUNPATH|RPATH)[^\n]*${BUILD_DIR}")
       message(FATAL_ERROR "the installed lib${library}.so looks into the build tree:\n${output}")
+    endif()
+  endforeach()
+
+  foreach(document caller-reference.md departures.md examples/paper_list.c)
+    if(NOT EXISTS ${prefix}/share/doc/xrb/${document})
+      message(FATAL_ERROR "the caller's ${document} is not installed in ${prefix}/share/doc/xrb")
     endif()
   endforeach()
 

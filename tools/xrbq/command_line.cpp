@@ -70,7 +70,8 @@ refuses a library of the other kind (the kernel-mode against the user-mode one, 
 their accessors and image modules) unless --across-kinds is given, and needs the image module
 beside the other library, whose settings space it also asks.
 
-JSON: under --json, --explain adds the walk to the object; --list prints one array; --space and
+JSON: under --json, --explain adds the walk to the object; --list prints one array, each ID also
+with "sizes", the sizes of its DBR_OK answers over its settings space; --space and
 --diff print one object per line (JSON Lines): --space {"id", "settings", "status", "size",
 "value"}, --diff {"id", "settings", "answers": [this build's, the other's]}, each answer with
 "status", "size" and "value" (hex bytes, present with DBR_OK). --tree and --dot have no JSON form
