@@ -18,7 +18,8 @@ install(TARGETS ${xrb_libraries} EXPORT xrbTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/xrb/xrb.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xrb)
+install(FILES ${PROJECT_SOURCE_DIR}/include/xrb/xrb.h ${PROJECT_SOURCE_DIR}/include/xrb/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xrb)
 # The caller's reference, with the departures it points to and its example program: in docs/ of
 # the Windows bundle, in the documentation folder of a Linux prefix.
 if(WIN32)
