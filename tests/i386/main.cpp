@@ -1,7 +1,7 @@
 // Runs the i386 DLLs instruction by instruction under Unicorn: each at its preferred base and
 // relocated elsewhere, with every content case of the Linux suite through its stdcall accessors,
 // the cases that read a printer's configuration and the clock, allocation failures, and then
-// the programs linked against the import libraries.
+// the programs linked against the import libraries (MinGW's and the MSVC-format ones).
 //   i386_tests <folder holding VXKK7120.DLL, VXMK7120.DLL and the *_consumer.exe programs>
 
 #include <cstdio>
@@ -170,9 +170,13 @@ bool RunLibrary(const std::string& folder, const Library& which, bool relocated)
     return runner.Finish() == 0;
 }
 
+// The consumer programs of each library: one linked by MinGW against its .dll.a, one by
+// lld-link against its MSVC-format .lib.
+constexpr const char* kConsumerSuffixes[] = {"_consumer.exe", "_msvc_consumer.exe"};
+
 // A program linked against the library's import library, entered as Windows would.
-bool RunConsumer(const std::string& folder, const Library& which) {
-    const std::string program = std::string(which.kind == LibraryKind::Kernel ? "vxkk7120" : "vxmk7120") + "_consumer.exe";
+bool RunConsumer(const std::string& folder, const Library& which, const char* suffix) {
+    const std::string program = std::string(which.kind == LibraryKind::Kernel ? "vxkk7120" : "vxmk7120") + suffix;
     std::printf("%s linked against %s: ", program.c_str(), which.file);
     std::string error;
     GuestLibrary library;
@@ -212,7 +216,7 @@ int main(int argc, char** argv) {
     bool passed = true;
     for (const Library& library : kLibraries) {
         for (bool relocated : {false, true}) passed = RunLibrary(argv[1], library, relocated) && passed;
-        passed = RunConsumer(argv[1], library) && passed;
+        for (const char* suffix : kConsumerSuffixes) passed = RunConsumer(argv[1], library, suffix) && passed;
     }
     return passed ? 0 : 1;
 }
