@@ -19,6 +19,16 @@ namespace {
 // Values up to this size are written out; longer ones as their size and a checksum.
 constexpr size_t kLongestValueInFull = 32;
 
+std::string HexBytes(const std::vector<uint8_t>& value) {
+    std::string out;
+    char text[4];
+    for (const uint8_t byte : value) {
+        std::snprintf(text, sizeof text, "%02x", byte);
+        out += text;
+    }
+    return out;
+}
+
 std::string ValueText(const std::vector<uint8_t>& value) {
     char text[32];
     if (value.size() > kLongestValueInFull) {
@@ -27,11 +37,7 @@ std::string ValueText(const std::vector<uint8_t>& value) {
         std::snprintf(text, sizeof text, "fnv1a64:%016llx", static_cast<unsigned long long>(hash));
         return text;
     }
-    std::string out;
-    for (const uint8_t byte : value) {
-        std::snprintf(text, sizeof text, "%02x", byte);
-        out += text;
-    }
+    const std::string out = HexBytes(value);
     return out.empty() ? "-" : out;
 }
 
@@ -41,16 +47,6 @@ std::string GoldenLine(const Request& request, const Answer& answer) {
     if (answer.status == DBR_OK || answer.status == DBR_MORE_DATA) line += " " + std::to_string(answer.sizeWord);
     if (answer.status == DBR_OK) line += " " + ValueText(answer.value);
     return line;
-}
-
-std::string HexBytes(const std::vector<uint8_t>& value) {
-    std::string out;
-    char text[4];
-    for (const uint8_t byte : value) {
-        std::snprintf(text, sizeof text, "%02x", byte);
-        out += text;
-    }
-    return out;
 }
 
 // An answer as JSON: the size with DBR_OK and DBR_MORE_DATA, the bytes with DBR_OK.
