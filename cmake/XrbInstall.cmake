@@ -18,20 +18,30 @@ install(TARGETS ${xrb_libraries} EXPORT xrbTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/xrb/xrb.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xrb)
+install(FILES ${PROJECT_SOURCE_DIR}/include/xrb/xrb.h ${PROJECT_SOURCE_DIR}/include/xrb/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/xrb)
+# The caller's reference, with the departures it points to and its example program: in docs/ of
+# the Windows bundle, in the documentation folder of a Linux prefix.
+if(WIN32)
+  set(xrb_doc_dir docs)
+else()
+  set(xrb_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/caller-reference.md ${PROJECT_SOURCE_DIR}/docs/departures.md
+  DESTINATION ${xrb_doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/paper_list.c DESTINATION ${xrb_doc_dir}/examples)
 
 if(WIN32)
-  # The bundle: the DLLs (stripped), their import libraries, xrb.h, the README's Windows
-  # section, and a checksum of each of them.
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-  string(FIND "${readme}" "\n## Windows DLLs\n" start)
-  math(EXPR start "${start} + 1")
-  string(SUBSTRING "${readme}" ${start} -1 windows_section)
-  string(FIND "${windows_section}" "\n## " end)
-  string(SUBSTRING "${windows_section}" 0 ${end} windows_section)
-  file(WRITE ${PROJECT_BINARY_DIR}/README-windows.md "${windows_section}\n")
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-  install(FILES ${PROJECT_BINARY_DIR}/README-windows.md DESTINATION . RENAME README.md)
+  # The bundle: the DLLs (stripped); their import libraries for MinGW and for the Microsoft
+  # linker, with the .def files they are made from; xrb.h; the caller's reference; a README for
+  # its users; and a checksum of each of them.
+  foreach(library ${xrb_libraries})
+    string(TOUPPER ${library} file_name)
+    install(FILES $<TARGET_LINKER_FILE_DIR:${library}>/${file_name}.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES ${PROJECT_BINARY_DIR}/entry/${library}_import.def
+      DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME ${file_name}.def)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-bundle.md DESTINATION . RENAME README.md)
   install(CODE [[
     set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
     set(sums "")

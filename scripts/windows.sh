@@ -60,6 +60,10 @@ bundle=$(realpath "$out/i686/xrb-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' 
 unpacked=$(mktemp -d)
 (cd "$unpacked" && cmake -E tar xf "$bundle")
 (cd "$unpacked"/* && sha256sum --check --quiet SHA256SUMS)
+# What the bundle's README promises its users beside the DLLs.
+for file in lib/VXKK7120.lib lib/VXMK7120.lib lib/VXKK7120.def lib/VXMK7120.def docs/caller-reference.md; do
+  [ -f "$unpacked"/*/"$file" ] || { echo "the bundle lacks $file" >&2; exit 1; }
+done
 rm -rf "$unpacked"
 cross_build "$out/x64" mingw-x86_64
 
@@ -71,7 +75,8 @@ The bundle:     $bundle (its checksums verified)
 Checked:        their PE headers, exports, imports and code (486 instructions only);
                 both run under the i386 emulator with the content case tables, at their
                 preferred base and relocated, and with programs linked against their import
-                libraries; VXMK7120.DLL for x86_64 run under Wine.
+                libraries (MinGW's, and the MSVC-format ones by lld-link); the bundle's
+                files; VXMK7120.DLL for x86_64 run under Wine.
                 Both i386 DLLs give every answer of the golden files (tests/golden) under the emulator.
                 VXKK7120.DLL built over the deepest walk the engine admits runs on 8 KiB of stack.
 SUMMARY

@@ -36,6 +36,17 @@ typedef struct QueryContext {
     const char16_t*     printerName;   /* UTF-16, NUL-terminated */
 } QueryContext;                        /* seven 32-bit words on i386 */
 
+/* One entry of an attribute list (Drv IDs 4108 to 4116, 4118 and 4119): five 32-bit words,
+ * 20 bytes, an answer of n entries being 20 * n bytes. Which words each list writes, and which
+ * keep the caller's bytes, is in the caller's reference, caller-reference.md. */
+typedef struct XRB_ListEntry {
+    int32_t  item;          /* the choice: a code of the list's value slot */
+    uint32_t attribute;     /* the choice's attribute word */
+    uint32_t extra1;        /* first per-item value */
+    uint32_t extra2;        /* second per-item value */
+    uint32_t defaultMark;   /* the default's mark for the default choice, 0 for the others */
+} XRB_ListEntry;
+
 /* Status codes of every accessor. Only DBR_OK and DBR_MORE_DATA write the size word (and the
  * attribute lists 4108 to 4119 leave it alone on DBR_OK: their size is that of the sizing call). */
 

@@ -2,7 +2,9 @@
 #   cmake -DMODE=install|add_subdirectory -DBUILD_DIR=<built tree> -DSOURCE_DIR=<sources>
 #         -DWORK_DIR=<scratch folder> -DGENERATOR=<generator> -DC_COMPILER=<cc> -P package_test.cmake
 # install:          cmake --install into a scratch prefix; the installed libraries carry a
-#                   versioned SONAME and no RUNPATH into the build tree; a find_package project
+#                   versioned SONAME and no RUNPATH into the build tree; the caller's reference
+#                   and xrb/version.h are installed beside them; the README's pkg-config
+#                   example runs as written; a find_package project
 #                   and a program built with pkg-config's flags link and run.
 # add_subdirectory: a project that adds the sources builds the libraries, links and runs, and
 #                   gets none of their tests.
@@ -45,7 +47,34 @@ if(MODE STREQUAL "install")
     endif()
   endforeach()
 
+  foreach(document caller-reference.md departures.md examples/paper_list.c)
+    if(NOT EXISTS ${prefix}/share/doc/xrb/${document})
+      message(FATAL_ERROR "the caller's ${document} is not installed in ${prefix}/share/doc/xrb")
+    endif()
+  endforeach()
+
+  if(NOT EXISTS ${prefix}/include/xrb/version.h)
+    message(FATAL_ERROR "xrb/version.h is not installed in ${prefix}/include")
+  endif()
+
   build_and_run_consumer(find_package ${WORK_DIR}/find_package -DCMAKE_PREFIX_PATH=${prefix})
+
+  # The README's pkg-config example, run as written with this prefix for /opt/xrb, from a folder
+  # whose docs/ is that of the sources: it must print the paper codes of the reference example.
+  file(READ ${SOURCE_DIR}/README.md readme)
+  if(NOT readme MATCHES "```sh\n(cc -o paper_list [^`]*)```")
+    message(FATAL_ERROR "the README holds no pkg-config example starting with \"cc -o paper_list\"")
+  endif()
+  string(REPLACE "/opt/xrb" "${prefix}" readme_commands "${CMAKE_MATCH_1}")
+  set(readme_dir ${WORK_DIR}/readme)
+  file(MAKE_DIRECTORY ${readme_dir})
+  file(CREATE_LINK ${SOURCE_DIR}/docs ${readme_dir}/docs SYMBOLIC)
+  execute_process(COMMAND sh -e -c "${readme_commands}" WORKING_DIRECTORY ${readme_dir}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  file(READ ${consumer_dir}/paper_list.expected expected)
+  if(NOT result EQUAL 0 OR NOT output STREQUAL expected)
+    message(FATAL_ERROR "the README's pkg-config example failed (${result}):\n${readme_commands}\n${output}${errors}")
+  endif()
 
   # pkg-config: the flags of one library, and nothing else, build the consumer.
   file(GLOB pkgconfig_dir ${prefix}/lib*/pkgconfig)

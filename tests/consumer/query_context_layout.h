@@ -1,6 +1,6 @@
 /* The QueryContext layout that callers built elsewhere rely on, pinned wherever this header is
  * compiled: seven 32-bit words on i386; on 64-bit targets the three pointers and the handle
- * widen to 8 bytes on 8-byte boundaries. */
+ * widen to 8 bytes on 8-byte boundaries. The list entry is 20 bytes everywhere. */
 #ifndef XRB_CONSUMER_QUERY_CONTEXT_LAYOUT_H
 #define XRB_CONSUMER_QUERY_CONTEXT_LAYOUT_H
 
@@ -34,6 +34,12 @@ XRB_LAYOUT_ASSERT(offsetof(QueryContext, printerName) == 40);
 #error "no QueryContext layout is pinned for this processor"
 #endif
 XRB_LAYOUT_ASSERT(offsetof(QueryContext, hPrinter) == 0);
+/* The list entry is five 32-bit words on every processor. */
+XRB_LAYOUT_ASSERT(sizeof(XRB_ListEntry) == 20);
+XRB_LAYOUT_ASSERT(offsetof(XRB_ListEntry, attribute) == 4);
+XRB_LAYOUT_ASSERT(offsetof(XRB_ListEntry, extra1) == 8);
+XRB_LAYOUT_ASSERT(offsetof(XRB_ListEntry, extra2) == 12);
+XRB_LAYOUT_ASSERT(offsetof(XRB_ListEntry, defaultMark) == 16);
 
 #undef XRB_LAYOUT_ASSERT
 

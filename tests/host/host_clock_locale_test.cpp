@@ -117,9 +117,8 @@ TEST_F(HostLocaleFailureTest, ResetReturnsToTheProcessLocale) {
 TEST_F(HostLocaleFailureTest, DefaultFollowsAUnitedStatesLocale) {
     ScopedEnvironment unitedStates("LC_ALL", "en_US.UTF-8");
     locale_t installed = newlocale(LC_MEASUREMENT_MASK, "", static_cast<locale_t>(nullptr));
-    if (installed == static_cast<locale_t>(nullptr)) {
-        GTEST_SKIP() << "the en_US.UTF-8 locale is not installed";
-    }
+    ASSERT_NE(installed, static_cast<locale_t>(nullptr))
+        << "the en_US.UTF-8 locale is not installed; scripts/install-deps.sh generates it";
     freelocale(installed);
     EXPECT_EQ(MeasurementText(2), "1");
 }

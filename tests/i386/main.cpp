@@ -1,10 +1,11 @@
 // Runs the i386 DLLs instruction by instruction under Unicorn: each at its preferred base and
 // relocated elsewhere (the kernel-mode one on the stack a kernel-mode caller leaves it), with every content case of the Linux suite through its stdcall accessors,
 // the cases that read a printer's configuration and the clock, allocation failures, and then
-// the programs linked against the import libraries.
+// the programs linked against the import libraries (MinGW's and the MSVC-format ones).
 //   i386_tests <folder holding VXKK7120.DLL, VXMK7120.DLL and the *_consumer.exe programs>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,9 +174,13 @@ bool RunLibrary(const std::string& folder, const Library& which, bool relocated)
     return passed;
 }
 
+// The consumer programs of each library: one linked by MinGW against its .dll.a, one by
+// lld-link against its MSVC-format .lib.
+constexpr const char* kConsumerSuffixes[] = {"_consumer.exe", "_msvc_consumer.exe"};
+
 // A program linked against the library's import library, entered as Windows would.
-bool RunConsumer(const std::string& folder, const Library& which) {
-    const std::string program = std::string(which.kind == LibraryKind::Kernel ? "vxkk7120" : "vxmk7120") + "_consumer.exe";
+bool RunConsumer(const std::string& folder, const Library& which, const char* suffix) {
+    const std::string program = std::string(which.kind == LibraryKind::Kernel ? "vxkk7120" : "vxmk7120") + suffix;
     std::printf("%s linked against %s: ", program.c_str(), which.file);
     std::string error;
     GuestLibrary library;
@@ -193,7 +198,13 @@ bool RunConsumer(const std::string& folder, const Library& which) {
         std::printf("failed: %s\n", result.fault.c_str());
         return false;
     }
-    std::printf("exit code %u%s\n", result.eax, result.eax == 0 ? ", the A4 paper size" : "");
+    // What the consumer's exit code says it checked (tests/consumer/consumer.c).
+    static const char* const kVerdicts[] = {
+        "Drv ID 4099 with paper code 9 answered DBR_OK, 8 bytes: 21000, 29700 (A4 in 0.01 mm)",
+        "Drv ID 4099 with paper code 9 did not answer DBR_OK", "the size word was not 8",
+        "the paper size was not 21000, 29700"};
+    const char* verdict = result.eax < std::size(kVerdicts) ? kVerdicts[result.eax] : "an exit code it never returns";
+    std::printf("exit code %u: %s\n", result.eax, verdict);
     return result.eax == 0;
 }
 
@@ -209,7 +220,7 @@ int main(int argc, char** argv) {
     bool passed = true;
     for (const Library& library : kLibraries) {
         for (bool relocated : {false, true}) passed = RunLibrary(argv[1], library, relocated) && passed;
-        passed = RunConsumer(argv[1], library) && passed;
+        for (const char* suffix : kConsumerSuffixes) passed = RunConsumer(argv[1], library, suffix) && passed;
     }
     return passed ? 0 : 1;
 }

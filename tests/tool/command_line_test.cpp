@@ -334,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LibraryMisspelt", {"2", "--library", "kernal"}, "is neither kernel, user nor a library file"},
         RefusedCase{"TwoModes", {"2", "--tree", "--dot"}, "--dot"},
         RefusedCase{"ExplainWithoutId", {"--explain"}, "an item ID is required"},
-        RefusedCase{"ListWithId", {"2", "--list"}, "--list lists every ID"}),
+        RefusedCase{"ListWithId", {"2", "--list"}, "--list lists every ID"},
+        RefusedCase{"AcrossKindsWithoutDiff", {"--space", "--across-kinds"}, "--across-kinds requires --diff"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, UsageErrorUnderJsonIsOneJsonObject) {

@@ -243,6 +243,41 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {},
                 "xrbq: 0 answer(s) differ"},
+        // Every mode either honours --json or refuses it.
+        RunCase{"TreeRefusesJson",
+                {"4099", "--tree", "--json"},
+                2,
+                {R"({"status":"usage error","message":"xrbq: --json: --tree and --dot have no JSON form"})"}},
+        RunCase{"DotRefusesJson",
+                {"4099", "--dot", "--json"},
+                2,
+                {R"({"status":"usage error","message":"xrbq: --json: --tree and --dot have no JSON form"})"}},
+        RunCase{"SpaceAsJsonLines",
+                {"--library", "kernel", "4099", "--space", "--json"},
+                0,
+                {R"({"id":4099,"settings":"--value-count 29 --value 28=9","status":"DBR_OK","size":8,"value":"0852000004740000"})"
+                 "\n",
+                 R"({"id":4099,"settings":"--value-count 28","status":"DBR_NO_VALUE_PARAM"})"
+                 "\n"}},
+        RunCase{"DiffAsJsonLines",
+                {"--library", "kernel", "--diff", EDITED_LIBRARY, "--json"},
+                1,
+                {R"({"id":4099,"settings":"--value-count 29 --value 28=9","answers":[)"
+                 R"({"status":"DBR_OK","size":8,"value":"0852000004740000"},)"
+                 R"({"status":"DBR_OK","size":8,"value":"0852000005740000"}]})"
+                 "\n"},
+                "xrbq: 1 answer(s) differ"},
+        // The user-mode library (the default) against a kernel-mode build: two different libraries.
+        RunCase{"DiffRefusesTheOtherKind",
+                {"--diff", EDITED_LIBRARY},
+                3,
+                {},
+                "libvxkk7120_edited.so is the kernel-mode library, "},
+        RunCase{"DiffAcrossKindsWhenAsked",
+                {"--diff", EDITED_LIBRARY, "--across-kinds", "4099"},
+                1,
+                {"4099 --value-count 29 --value 28=9\n"},
+                "xrbq: 1 answer(s) differ"},
         RunCase{"JsonUsageError",
                 {"-1", "--json"},
                 2,
@@ -252,6 +287,21 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 {R"({"status":"failure","message":"xrbq: cannot load library: /nonexistent/libvxmk7120.so)"}}),
     [](const auto& info) { return info.param.name; });
+
+// A build without its image module beside it cannot be compared: its settings space is unknown,
+// and "0 answer(s) differ" would claim what was never asked.
+TEST(XrbqDiff, FailsWithoutTheOtherImageModule) {
+    char folder[] = "/tmp/xrbq_diff_test_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string lone = std::string(folder) + "/libvxkk7120.so";
+    ASSERT_EQ(std::system(("cp " + ShellQuoted(KERNEL_LIBRARY) + " " + ShellQuoted(lone)).c_str()), 0);
+    const ToolRun run = RunXrbq({"--library", "kernel", "--diff", lone});
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.errors;
+    EXPECT_NE(run.errors.find("xrbq: cannot read the content of " + lone), std::string::npos) << run.errors;
+    EXPECT_EQ(run.out, "");
+    std::remove(lone.c_str());
+    rmdir(folder);
+}
 
 // The DOT of a tree is what Graphviz draws: rendered to SVG where Graphviz is installed.
 TEST(XrbqContent, DotRendersAsSvg) {

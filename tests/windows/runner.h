@@ -61,12 +61,13 @@ public:
         for (const std::string& failure : checks.failures()) std::printf("    %s\n", failure.c_str());
     }
 
+    // Counts a case that concerns only the other library: it is not run on this one.
     void Skip() { ++skipped_; }
 
     // Prints the summary; the program's exit code: 0 when every case passed.
     int Finish() const {
         std::printf("%d passed, %d failed", passed_, failed_);
-        if (skipped_ > 0) std::printf(", %d skipped", skipped_);
+        if (skipped_ > 0) std::printf(", %d skipped (cases of the other library only)", skipped_);
         std::printf("\n");
         return failed_ == 0 && passed_ > 0 ? 0 : 1;
     }

@@ -65,10 +65,21 @@ Settings space: --space asks every ID (or the ID given) under every combination 
 tree tells apart and prints one line each: ID, the settings as xrbq options, status, size and
 the bytes (a checksum above 32 bytes); the clock is 2000-03-07T09:05:02 unless --time is given.
 Each answer is checked against xrbq's own walk. --diff LIBRARY asks this library and another
-build of it over the same space and prints every answer that differs, both decoded.
+build of it over the same space and prints every answer that differs, both decoded. --diff
+refuses a library of the other kind (the kernel-mode against the user-mode one, told apart by
+their accessors and image modules) unless --across-kinds is given, and needs the image module
+beside the other library, whose settings space it also asks.
+
+JSON: under --json, --explain adds the walk to the object; --list prints one array, each ID also
+with "sizes", the sizes of its DBR_OK answers over its settings space; --space and
+--diff print one object per line (JSON Lines): --space {"id", "settings", "status", "size",
+"value"}, --diff {"id", "settings", "answers": [this build's, the other's]}, each answer with
+"status", "size" and "value" (hex bytes, present with DBR_OK). --tree and --dot have no JSON form
+and refuse --json.
 
 Exit codes: 0 the accessor returned DBR_OK; 1 it returned any other status; 2 usage error;
-3 the query could not be made (library or accessor missing, host set-up failed). --space: 1 when
+3 the query could not be made (library, accessor or image module missing, host set-up failed, a
+--diff across kinds not asked for). --space: 1 when
 a walk differs from the library; --diff: 1 when an answer differs. Under --json every error is
 one JSON object with "status" and "message".
 After the query xrbq warns on stderr about memory or printers the library left behind.)";
@@ -88,6 +99,7 @@ struct RawOptions {
     bool list = false;
     bool space = false;
     std::optional<std::string> diff;
+    bool acrossKinds = false;
     std::string library = "user";
     std::optional<std::string> database;
     std::optional<std::string> denseValues;
@@ -394,6 +406,10 @@ Request BuildRequest(const RawOptions& raw) {
         request.database = ResolveDatabase(raw, request.id);
     }
     if (raw.diff) request.otherLibrary = ParseLibrary(*raw.diff).path;
+    request.acrossKinds = raw.acrossKinds;
+    if (raw.json && (request.mode == Mode::Tree || request.mode == Mode::Dot)) {
+        throw UsageError("--json: --tree and --dot have no JSON form");
+    }
     request.values = BuildValues(raw);
     request.strings = BuildStrings(raw);
     request.printer = BuildPrinter(raw);
@@ -437,6 +453,9 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
                                   "Ask this and another build of the library over the settings space and "
                                   "print every answer that differs")
                           ->type_name("LIBRARY");
+    app.add_flag("--across-kinds", raw.acrossKinds,
+                 "Let --diff compare the kernel-mode library with the user-mode one")
+        ->needs(diff);
     const std::vector<CLI::Option*> modes = {explain, tree, dot, list, space, diff};
     for (CLI::Option* mode : modes) {
         for (CLI::Option* other : modes) {

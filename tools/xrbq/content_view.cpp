@@ -277,6 +277,18 @@ std::string AnswerKind(const Content& content, tools::DatabaseName database, uin
     return LeafKinds(ItemTree(content, database, id), kinds);
 }
 
+// The sizes of the answers DBR_OK gives over the settings space, each once, ascending.
+std::set<uint32_t> AnswerSizes(const Content& content, std::optional<tools::DatabaseName> database, uint32_t id,
+                               const SettingsSpace& space, const TraceEnvironment& environment) {
+    std::set<uint32_t> sizes;
+    for (const Request& point : space.points) {
+        RequestSettings settings(point, content.kernelMode());
+        const Answer answer = TraceQuery(content, database, id, settings, environment, std::nullopt).answer;
+        if (answer.status == DBR_OK) sizes.insert(answer.sizeWord);
+    }
+    return sizes;
+}
+
 std::string Slots(const std::set<uint16_t>& slots) {
     std::string out;
     for (const uint16_t slot : slots) out += (out.empty() ? "" : ",") + std::to_string(slot);
@@ -327,6 +339,7 @@ std::string RenderList(const Content& content, const TraceEnvironment& environme
                          {"valueSlots", space.valueSlotsRead},
                          {"stringSlots", space.stringSlotsRead},
                          {"printerData", space.readsPrinterData}});
+        if (json) items.back()["sizes"] = AnswerSizes(content, database, id, space, environment);
     }
     return json ? items.dump() + "\n" : out.str();
 }

@@ -68,6 +68,7 @@ struct Request {
     OutputFormat format = OutputFormat::Auto;
     bool json = false;
     std::string otherLibrary;  // --diff: the other build of the library
+    bool acrossKinds = false;  // --diff may compare a kernel-mode with a user-mode library
 };
 
 }  // namespace xrb::xrbq

@@ -1,6 +1,7 @@
 #include "tools/xrbq/space_run.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 
@@ -18,6 +19,16 @@ namespace {
 // Values up to this size are written out; longer ones as their size and a checksum.
 constexpr size_t kLongestValueInFull = 32;
 
+std::string HexBytes(const std::vector<uint8_t>& value) {
+    std::string out;
+    char text[4];
+    for (const uint8_t byte : value) {
+        std::snprintf(text, sizeof text, "%02x", byte);
+        out += text;
+    }
+    return out;
+}
+
 std::string ValueText(const std::vector<uint8_t>& value) {
     char text[32];
     if (value.size() > kLongestValueInFull) {
@@ -26,11 +37,7 @@ std::string ValueText(const std::vector<uint8_t>& value) {
         std::snprintf(text, sizeof text, "fnv1a64:%016llx", static_cast<unsigned long long>(hash));
         return text;
     }
-    std::string out;
-    for (const uint8_t byte : value) {
-        std::snprintf(text, sizeof text, "%02x", byte);
-        out += text;
-    }
+    const std::string out = HexBytes(value);
     return out.empty() ? "-" : out;
 }
 
@@ -40,6 +47,49 @@ std::string GoldenLine(const Request& request, const Answer& answer) {
     if (answer.status == DBR_OK || answer.status == DBR_MORE_DATA) line += " " + std::to_string(answer.sizeWord);
     if (answer.status == DBR_OK) line += " " + ValueText(answer.value);
     return line;
+}
+
+// An answer as JSON: the size with DBR_OK and DBR_MORE_DATA, the bytes with DBR_OK.
+nlohmann::ordered_json AnswerJson(const Answer& answer) {
+    nlohmann::ordered_json json = {{"status", tools::StatusName(answer.status)}};
+    if (answer.status == DBR_OK || answer.status == DBR_MORE_DATA) json["size"] = answer.sizeWord;
+    if (answer.status == DBR_OK) json["value"] = HexBytes(answer.value);
+    return json;
+}
+
+std::string SpaceLine(const Request& request, const Answer& answer, bool json) {
+    if (!json) return GoldenLine(request, answer);
+    nlohmann::ordered_json line = {{"id", request.id}, {"settings", SettingsAsOptions(request)}};
+    line.update(AnswerJson(answer));
+    return line.dump();
+}
+
+std::string DiffLines(const Request& point, const tools::Library& mine, const Answer& a, const tools::Library& theirs,
+                      const Answer& b, bool json) {
+    const std::string options = SettingsAsOptions(point);
+    if (json) {
+        return nlohmann::ordered_json{{"id", point.id}, {"settings", options}, {"answers", {AnswerJson(a), AnswerJson(b)}}}
+                   .dump() +
+               '\n';
+    }
+    const AnswerRoute route = RouteOf(point.database, static_cast<uint16_t>(point.id));
+    return std::to_string(point.id) + " " + options + "\n  " + mine.path() + ": " + AnswerSummary(a, route) + "\n  " +
+           theirs.path() + ": " + AnswerSummary(b, route) + '\n';
+}
+
+// The kernel-mode library exports no accessor beyond Root and Drv, and its image says so too.
+std::string KindOf(const tools::Library& library, const Content& content) {
+    const bool kernel = library.accessor(tools::DatabaseName::LM) == nullptr && content.kernelMode();
+    return kernel ? "the kernel-mode library" : "the user-mode library";
+}
+
+void RequireSameKind(const Request& request, const tools::Library& mine, const Content& myContent,
+                     const tools::Library& theirs, const Content& theirContent) {
+    const std::string myKind = KindOf(mine, myContent);
+    const std::string theirKind = KindOf(theirs, theirContent);
+    if (myKind == theirKind || request.acrossKinds) return;
+    throw std::runtime_error(theirs.path() + " is " + theirKind + ", " + mine.path() + " " + myKind +
+                             ": name the same kind with --library, or give --across-kinds to compare them");
 }
 
 bool SameAnswer(const Answer& a, const Answer& b) {
@@ -100,7 +150,7 @@ int RunSpace(const Request& request, std::ostream& out, std::ostream& errors) {
                        << "\n  library:     " << AnswerSummary(answer, route)
                        << "\n  explanation: " << AnswerSummary(traced.answer, route) << '\n';
             }
-            out << GoldenLine(point, answer) << '\n';
+            out << SpaceLine(point, answer, base.json) << '\n';
         }
     }
     if (differences == 0) return kExitOk;
@@ -113,14 +163,11 @@ int RunDiff(const Request& request, std::ostream& out, std::ostream& errors) {
     const tools::Library library = OpenLibrary(base.library);
     const tools::Library other = tools::Library::Open(base.otherLibrary);
     const Content content = Content::ForLibrary(library.path());
-    std::optional<Content> otherContent;
-    try {
-        otherContent = Content::ForLibrary(other.path());
-    } catch (const std::runtime_error& error) {
-        errors << "xrbq: note: " << error.what() << "; the settings space is this build's alone\n";
-    }
-    std::vector<const Content*> contents = {&content};
-    if (otherContent) contents.push_back(&*otherContent);
+    // Without the other build's image its settings space is unknown: the answers it adds or
+    // changes would go unseen, and "0 differ" would claim more than was compared.
+    const Content otherContent = Content::ForLibrary(other.path());
+    RequireSameKind(base, library, content, other, otherContent);
+    const std::vector<const Content*> contents = {&content, &otherContent};
     const TraceEnvironment environment = EnvironmentOf(base);
     size_t differences = 0;
     for (const uint32_t id : IdsToRun(base, contents)) {
@@ -142,9 +189,7 @@ int RunDiff(const Request& request, std::ostream& out, std::ostream& errors) {
                 Warn(errors, warnings);
                 if (SameAnswer(a, b)) continue;
                 ++differences;
-                const AnswerRoute route = RouteOf(*database, static_cast<uint16_t>(id));
-                out << id << " " << options << "\n  " << library.path() << ": " << AnswerSummary(a, route) << "\n  "
-                    << other.path() << ": " << AnswerSummary(b, route) << '\n';
+                out << DiffLines(point, library, a, other, b, base.json);
             }
         }
     }
