@@ -73,8 +73,20 @@ void Diagnostics::Print(const SourcePos& pos, const char* label, const std::stri
     out_ << label << ": " << message << '\n';
 }
 
+// A template that expands itself makes the same note many times over: each is printed once.
+void Diagnostics::PrintExpansions(const SourcePos& pos) {
+    const Expansion* previous = nullptr;
+    for (const Expansion* expansion = pos.expansion.get(); expansion != nullptr; expansion = expansion->outer.get()) {
+        const bool repeated = previous != nullptr && previous->what == expansion->what &&
+                              previous->pos.file == expansion->pos.file && previous->pos.line == expansion->pos.line;
+        if (!repeated) Print(pos, "note", fmt::format("in {} at {}:{}", expansion->what, expansion->pos.file, expansion->pos.line));
+        previous = expansion;
+    }
+}
+
 void Diagnostics::Error(const SourcePos& pos, const std::string& message) {
     Print(pos, "error", message);
+    PrintExpansions(pos);
     lastShown_ = true;
     if (++errors_ >= errorLimit_) {
         Print(SourcePos{}, "fatal error", fmt::format("too many errors emitted ({}), stopping now", errors_));
@@ -87,7 +99,9 @@ void Diagnostics::Warn(Warning warning, const SourcePos& pos, const std::string&
     if (!lastShown_) return;
     const char* name = InfoOf(warning).name;
     if (!warningsAreErrors_) {
+
         Print(pos, "warning", fmt::format("{} [-W{}]", message, name));
+        PrintExpansions(pos);
         return;
     }
     Error(pos, fmt::format("{} [-Werror,-W{}]", message, name));
@@ -99,6 +113,7 @@ void Diagnostics::Note(const SourcePos& pos, const std::string& message) {
 
 void Diagnostics::Report(const CompileError& error) {
     Print(error.pos, "error", error.message);
+    PrintExpansions(error.pos);
     lastShown_ = true;
     ++errors_;
     if (error.notePos) Note(*error.notePos, error.note);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,10 +12,23 @@
 
 namespace xrbc {
 
+struct Expansion;
+
 struct SourcePos {
     std::string file;  // as the compiler was given it
     int line = 0;      // from 1; 0 when the message concerns no place in particular
     int column = 0;    // from 1, in bytes
+    // Set when the position is a table row or a template's argument list that made the node:
+    // the template or table it was made by, innermost first.
+    std::shared_ptr<const Expansion> expansion;
+};
+
+// A template or table that made a node at the row's position: what it is and where, in its own
+// text, the node's word was written.
+struct Expansion {
+    std::string what;  // "template 'paper'", "the table"
+    SourcePos pos;
+    std::shared_ptr<const Expansion> outer;  // the template or table that wrote this row in turn
 };
 
 // The checks a user can turn on and off by name (-W<name>, -Wno-<name>).
@@ -71,6 +85,8 @@ public:
 
 private:
     void Print(const SourcePos& pos, const char* label, const std::string& message);
+    // The templates and tables a message's position was made by, one note each.
+    void PrintExpansions(const SourcePos& pos);
 
     std::ostream& out_;
     int errorLimit_;

@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    SourcePos Here() const { return SourcePos{file_, line_, static_cast<int>(at_ - lineStart_) + 1}; }
+    SourcePos Here() const { return SourcePos{file_, line_, static_cast<int>(at_ - lineStart_) + 1, nullptr}; }
 
     bool SkipSpaceAndComments() {
         while (at_ < text_.size()) {
@@ -128,7 +128,7 @@ private:
     }
 
     void Escape(std::string& text) {
-        const SourcePos pos{file_, line_, static_cast<int>(at_ - lineStart_)};
+        const SourcePos pos{file_, line_, static_cast<int>(at_ - lineStart_), nullptr};
         const char c = at_ < text_.size() ? text_[at_] : '\n';
         if (c == '\n') return;  // the unterminated text is reported by the caller
         ++at_;

@@ -20,6 +20,7 @@ struct Token {
     SourcePos pos;  // the first character
     SourcePos end;  // just after the last character: where a missing token belongs
     int indent = 0;  // the column of the first token on its line
+    bool fromArgument = false;  // written in a template's argument, placed in its expansion
 
     bool Is(const char* punct) const { return kind == Kind::Punct && text == punct; }
     bool IsWord(const char* word) const { return kind == Kind::Word && text == word; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 
 #include "common/model_constants.h"
@@ -48,6 +49,7 @@ struct Template {
 // One row of a table: a set of values per key column, and the node the row selects.
 struct TableRow {
     std::vector<std::vector<int64_t>> keys;
+    std::vector<std::vector<SourcePos>> keyPositions;  // where each key value is written
     NodePtr node;
     SourcePos pos;
 };
@@ -140,6 +142,7 @@ private:
         Input& input = inputs_.back();
         const Token& token = (*input.tokens)[input.at];
         if (token.kind != Token::Kind::End) ++input.at;
+        if (token.fromArgument && !argumentValue_) argumentValue_ = token.pos;
         while (inputs_.size() > 1 && inputs_.back().at == inputs_.back().tokens->size()) inputs_.pop_back();
         previous_ = &token;
         return token;
@@ -465,6 +468,7 @@ private:
             int& depth;
             ~Leave() { --depth; }
         } leave{depth_};
+        argumentValue_.reset();
         Take();
         auto node = std::make_shared<Node>();
         node->pos = token.pos;
@@ -514,6 +518,8 @@ private:
                 hint = DidYouMean(token.text, std::vector<std::string>(kNodeWords.begin(), kNodeWords.end()));
             Fail(token.pos, fmt::format("expected a node, found {}{}", Describe(token), hint));
         }
+        // A leaf whose values a template's argument wrote stands where the argument does.
+        if (IsLeaf(node->form) && argumentValue_) node->pos = *argumentValue_;
         return node;
     }
 
@@ -564,6 +570,32 @@ private:
         return arguments;
     }
 
+    // A token of a template's body as its expansion places it: at the call, made by the template.
+    static Token BodyToken(const Token& token, const Token& call, const std::string& what) {
+        Token placed = token;
+        placed.pos = Made(call.pos, what, token.pos);
+        placed.end = Made(call.end, what, token.pos);
+        return placed;
+    }
+
+    // A token of an argument: where the call wrote it, made by the template at its parameter.
+    static Token ArgumentToken(const Token& token, const Token& parameter, const std::string& what) {
+        Token placed = token;
+        placed.pos = Made(token.pos, what, parameter.pos);
+        placed.end = Made(token.end, what, parameter.pos);
+        placed.fromArgument = true;
+        return placed;
+    }
+
+    // The position `row`, noting that `what`, written at `written`, made what stands there.
+    static SourcePos Made(const SourcePos& row, const std::string& what, const SourcePos& written) {
+        SourcePos made = row;
+        SourcePos site = written;
+        site.expansion = nullptr;
+        made.expansion = std::make_shared<const Expansion>(Expansion{what, site, row.expansion});
+        return made;
+    }
+
     void Expand(const Token& name) {
         const Template& definition = templates_.at(name.text);
         const std::vector<std::vector<Token>> arguments = Arguments();
@@ -573,15 +605,16 @@ private:
             diagnostics_.Note(definition.pos, "defined here");
             throw ParseFailure{};
         }
+        const std::string what = fmt::format("template '{}'", name.text);
         auto expansion = std::make_unique<std::vector<Token>>();
         for (const Token& token : definition.body) {
             const auto parameter = std::find(definition.parameters.begin(), definition.parameters.end(), token.text);
             if (token.kind != Token::Kind::Word || parameter == definition.parameters.end()) {
-                expansion->push_back(token);
+                expansion->push_back(BodyToken(token, name, what));
                 continue;
             }
             const auto& argument = arguments[static_cast<size_t>(parameter - definition.parameters.begin())];
-            expansion->insert(expansion->end(), argument.begin(), argument.end());
+            for (const Token& written : argument) expansion->push_back(ArgumentToken(written, token, what));
         }
         expandedTokens_ += expansion->size();
         if (expandedTokens_ > kMaxExpandedTokens)
@@ -604,10 +637,14 @@ private:
         while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             TableRow row;
-            row.pos = Peek().pos;
+            row.pos = Made(Peek().pos, "the table", pos);
             for (size_t column = 0; column < slots.size(); ++column) {
-                row.keys.emplace_back(std::vector<int64_t>{Number()});
-                while (TakeIf("|")) row.keys.back().push_back(Number());
+                row.keys.emplace_back();
+                row.keyPositions.emplace_back();
+                do {
+                    row.keyPositions.back().push_back(Made(Peek().pos, "the table", pos));
+                    row.keys.back().push_back(Number());
+                } while (TakeIf("|"));
             }
             Expect(":");
             row.node = ParseNode();
@@ -642,7 +679,9 @@ private:
         node->key = slots[column];
         for (const auto& [key, members] : groups) {
             const NodePtr target = TableLevel(pos, slots, members, column + 1);
-            for (int64_t value : key) node->cases.push_back(Case{Case::Kind::Value, value, 0, "", target, members.front()->pos});
+            const std::vector<SourcePos>& written = members.front()->keyPositions[column];
+            for (size_t i = 0; i < key.size(); ++i)
+                node->cases.push_back(Case{Case::Kind::Value, key[i], 0, "", target, written[i]});
         }
         return node;
     }
@@ -766,6 +805,7 @@ private:
     std::vector<std::unique_ptr<std::vector<Token>>> expansions_;  // every expansion, kept while parsing
     size_t expandedTokens_ = 0;
     const Token* previous_ = nullptr;
+    std::optional<SourcePos> argumentValue_;  // the first token taken from an argument since the node began
     std::map<std::string, Template> templates_;
     std::map<std::string, std::pair<char, int64_t>> colourRowNames_;  // the table and number of each named row
     int depth_ = 0;
