@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "tools/xrbc/agreement.h"
+
 namespace xrbc {
 
 namespace {
@@ -12,17 +14,6 @@ namespace {
 constexpr int64_t kMeasurementSystemId = 0x500F;  // the only system value the engine knows
 constexpr uint32_t kValueNameId = 8;              // Root ID 8: configuration value names by number
 constexpr int64_t kValueNameSlot = 0;             // the value slot that holds the number
-
-// Whether the case matches the value; a default matches everything.
-bool Matches(const Case& value, int64_t selector) {
-    switch (value.kind) {
-        case Case::Kind::Value: return value.value == selector;
-        case Case::Kind::Range: return value.value <= selector && selector <= value.high;
-        case Case::Kind::Default: return true;
-        case Case::Kind::Text: return false;
-    }
-    return false;
-}
 
 std::string CaseText(const Case& value) {
     switch (value.kind) {
@@ -46,6 +37,8 @@ public:
         for (const Item& item : source_.items) CheckItem(item);
         for (const Node* node : nodes_) CheckNode(*node);
         CheckListCodes();
+        CheckListAgreement(source_, diagnostics_);
+        CheckDatabases(source_, diagnostics_);
         CheckConsts();
     }
 
@@ -266,14 +259,15 @@ private:
         }
         if (keys.empty()) return;
         for (const ListCandidate& candidate : list.candidates) {
-            if (!keys.count(candidate.value)) ReportUnlisted(list, candidate.value, node);
+            if (!keys.count(candidate.value)) ReportUnlisted(list, candidate, node);
         }
     }
 
-    void ReportUnlisted(const ListType& list, uint16_t code, const Node& node) {
-        diagnostics_.Warn(Warning::UnlistedCode, node.pos,
-                          fmt::format("code {} of list type {} has no guard in this guarded list", code, list.type));
-        diagnostics_.Note(list.pos, "listed here");
+    void ReportUnlisted(const ListType& list, const ListCandidate& candidate, const Node& node) {
+        diagnostics_.Warn(Warning::UnlistedCode, candidate.pos,
+                          fmt::format("code {} of list type {} has no guard in a guarded list on value slot {}",
+                                      candidate.value, list.type, list.type));
+        diagnostics_.Note(node.pos, "the guarded list is here");
     }
 
     void CheckConsts() {

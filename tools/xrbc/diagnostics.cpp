@@ -17,6 +17,11 @@ const std::vector<WarningInfo>& AllWarnings() {
         {Warning::UnreachableLeaf, "unreachable-leaf", "a second leaf for the same ID in one sequence"},
         {Warning::IdRange, "id-range", "an ID outside every database range"},
         {Warning::UnlistedCode, "unlisted-code", "a code in a list that a tree switching on its slot cannot answer"},
+        {Warning::UnofferedMode, "unoffered-mode",
+         "a print mode a command set or colour record answers that a list of its settings does not offer"},
+        {Warning::UnansweredOffer, "unanswered-offer",
+         "a print-mode setting a list offers, or a colour record, that a command set does not answer"},
+        {Warning::ForeignId, "foreign-id", "a leaf for an ID of another database than its source's"},
         {Warning::UnusedConst, "unused-const", "a const that is never used"},
     };
     return warnings;
@@ -99,7 +104,12 @@ void Diagnostics::Warn(Warning warning, const SourcePos& pos, const std::string&
     if (!lastShown_) return;
     const char* name = InfoOf(warning).name;
     if (!warningsAreErrors_) {
-
+        if (warningsShown_ == warningLimit_) {
+            ++warningsHidden_;
+            lastShown_ = false;
+            return;
+        }
+        ++warningsShown_;
         Print(pos, "warning", fmt::format("{} [-W{}]", message, name));
         PrintExpansions(pos);
         return;
@@ -117,6 +127,10 @@ void Diagnostics::Report(const CompileError& error) {
     lastShown_ = true;
     ++errors_;
     if (error.notePos) Note(*error.notePos, error.note);
+}
+
+void Diagnostics::Finish() {
+    if (warningsHidden_ > 0) Print(SourcePos{}, "note", fmt::format("and {} more warnings not shown", warningsHidden_));
 }
 
 std::optional<std::string> ClosestName(const std::string& name, const std::vector<std::string>& candidates) {

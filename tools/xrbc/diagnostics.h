@@ -42,6 +42,9 @@ enum class Warning {
     UnreachableLeaf,
     IdRange,
     UnlistedCode,
+    UnofferedMode,
+    UnansweredOffer,
+    ForeignId,
     UnusedConst,
 };
 
@@ -70,7 +73,8 @@ struct TooManyErrors {};
 
 class Diagnostics {
 public:
-    explicit Diagnostics(std::ostream& out, int errorLimit = 20) : out_(out), errorLimit_(errorLimit) {}
+    // Stops after `limit` errors, and shows no more than `limit` warnings.
+    explicit Diagnostics(std::ostream& out, int limit = 20) : out_(out), errorLimit_(limit), warningLimit_(limit) {}
 
     // Applies one -W option without its "-W": "<name>", "no-<name>" or "error". False if unknown.
     bool Configure(const std::string& option);
@@ -80,6 +84,8 @@ public:
     // A note about the error or warning just reported; dropped when that one was not shown.
     void Note(const SourcePos& pos, const std::string& message);
     void Report(const CompileError& error);
+    // Says how many warnings were not shown, if any; called once the compiler is done.
+    void Finish();
 
     int errorCount() const { return errors_; }
 
@@ -90,7 +96,10 @@ private:
 
     std::ostream& out_;
     int errorLimit_;
+    int warningLimit_;
     int errors_ = 0;
+    int warningsShown_ = 0;
+    int64_t warningsHidden_ = 0;
     bool warningsAreErrors_ = false;
     std::vector<Warning> disabled_;
     bool lastShown_ = false;

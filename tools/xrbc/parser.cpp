@@ -16,7 +16,8 @@ namespace {
 
 const std::set<std::string> kStatementWords = {"const",      "item",        "let",
                                                "root",       "list-type",   "command-set",
-                                               "colour-key", "colour-row",  "template"};
+                                               "colour-key", "colour-row",  "template",
+                                               "database"};
 
 // Words that begin a node or a case: a list that meets one has lost its closing bracket.
 const std::set<std::string> kNodeWords = {"bytes", "wide",   "ints", "computed", "sequence", "guarded",
@@ -257,11 +258,20 @@ private:
     // A number for a field of the given range; one outside it is reported with the range.
     int64_t NumberIn(int64_t low, int64_t high, const char* what, Shown shown = Shown::Decimal) {
         const SourcePos pos = Peek().pos;
+        const std::string written = Written(Peek());
         const int64_t value = Number();
         if (numberReported_ || (value >= low && value <= high)) return value;
         auto text = [shown](int64_t v) { return shown == Shown::Hex ? IdText(static_cast<uint32_t>(v)) : std::to_string(v); };
-        Report(pos, fmt::format("{} {} is outside {} to {}", what, text(value), text(low), text(high)));
+        Report(pos, fmt::format("{} {} is outside {} to {}", what, written, text(low), text(high)));
         return low;
+    }
+
+    // A number as its author wrote it: the literal, or a const's name with the literal it names
+    // (a number above 0x7FFFFFFF is kept as a 32-bit pattern, and must not be shown as one).
+    std::string Written(const Token& token) const {
+        const auto constant = source_.consts.find(token.text);
+        if (constant == source_.consts.end()) return token.text;
+        return fmt::format("{} ({})", token.text, constant->second.written);
     }
 
     uint32_t Id() { return static_cast<uint32_t>(NumberIn(1, 0xFFFF, "ID", Shown::Hex)); }
@@ -278,6 +288,7 @@ private:
     void Statement() {
         misindented_ = nullptr;
         const Token& token = Take();
+        firstStatement_ = statements_++ == 0;
         if (token.IsWord("const")) return Const();
         if (token.IsWord("item")) return ItemStatement(token.pos);
         if (token.IsWord("let")) return LetStatement(token.pos);
@@ -287,6 +298,7 @@ private:
         if (token.IsWord("colour-key")) return ColourKeyStatement(token.pos);
         if (token.IsWord("colour-row")) return ColourRowStatement(token.pos);
         if (token.IsWord("template")) return TemplateStatement();
+        if (token.IsWord("database")) return DatabaseStatement(token.pos);
         std::string hint;
         if (token.kind == Token::Kind::Word)
             hint = DidYouMean(token.text, std::vector<std::string>(kStatementWords.begin(), kStatementWords.end()));
@@ -310,8 +322,10 @@ private:
         const SourcePos pos = Peek().pos;
         const std::string name = Name();
         Expect("=");
+        const Token& literal = Peek();
+        const std::string written = source_.consts.count(literal.text) ? source_.consts.at(literal.text).written : literal.text;
         const int64_t value = Number();
-        if (CheckNewName(pos, name)) source_.consts.emplace(name, ConstDef{value, pos, false});
+        if (CheckNewName(pos, name)) source_.consts.emplace(name, ConstDef{value, pos, false, written});
     }
 
     void ItemStatement(const SourcePos& pos) {
@@ -353,12 +367,24 @@ private:
         while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             ListCandidate candidate;
+            candidate.pos = Peek().pos;
             candidate.value = static_cast<uint16_t>(Unsigned16("list value"));
             candidate.attribute = static_cast<uint32_t>(Number());
             list.candidates.push_back(candidate);
             TakeIf(",");
         }
         source_.listTypes.push_back(std::move(list));
+    }
+
+    // database <name>: the database whose IDs the file answers, named once, before anything else.
+    void DatabaseStatement(const SourcePos& pos) {
+        const Token& name = Peek();
+        const bool known = name.kind == Token::Kind::Word && DatabaseNamed(name.text) != nullptr;
+        if (!known) Fail(name.pos, fmt::format("expected the name of a database, found {}{}", Describe(name),
+                                               DidYouMean(name.text, DatabaseNames())));
+        Take();
+        if (!firstStatement_) Fail(pos, "a file names its database once, in its first statement");
+        source_.fileDatabases[pos.file] = FileDatabase{DatabaseNamed(name.text), pos};
     }
 
     void CommandSetStatement(const SourcePos& pos) {
@@ -486,7 +512,7 @@ private:
         } else if (token.IsWord("ints")) {
             node->form = Form::Ints;
             node->id = Id();
-            IntList(node->ints);
+            IntList(*node);
         } else if (token.IsWord("computed")) {
             node->form = Form::Computed;
             node->id = Id();
@@ -709,12 +735,13 @@ private:
         }
     }
 
-    void IntList(std::vector<int64_t>& ints) {
+    void IntList(Node& node) {
         const Token& open = ExpectOpen("[");
         while (!TakeIf("]")) {
             if (TakeIf(",")) continue;
             if (EndsBlock(Peek()) || IsReserved(Peek()) || Peek().kind != Token::Kind::Word) FailUnclosed(open, "]");
-            ints.push_back(Number());
+            node.intPositions.push_back(Peek().pos);
+            node.ints.push_back(Number());
         }
     }
 
@@ -805,6 +832,8 @@ private:
     std::vector<std::unique_ptr<std::vector<Token>>> expansions_;  // every expansion, kept while parsing
     size_t expandedTokens_ = 0;
     const Token* previous_ = nullptr;
+    int statements_ = 0;
+    bool firstStatement_ = false;  // the statement being read is the file's first
     std::optional<SourcePos> argumentValue_;  // the first token taken from an argument since the node began
     std::map<std::string, Template> templates_;
     std::map<std::string, std::pair<char, int64_t>> colourRowNames_;  // the table and number of each named row

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/model_constants.h"
 #include "tools/xrbc/diagnostics.h"
 
 namespace xrbc {
@@ -49,6 +51,7 @@ struct Node {
     uint32_t id = 0;                // leaves: the ID answered
     std::vector<uint8_t> bytes;     // Bytes, Wide (without the NUL)
     std::vector<int64_t> ints;      // Ints
+    std::vector<SourcePos> intPositions;  // Ints: where each value is written
     uint16_t selector = 0;          // Computed
     int64_t key = 0;                // slot, guard key, printer-data number or system value id
     int64_t mask = 0;               // SwitchMasked
@@ -68,6 +71,7 @@ struct Item {
 struct ListCandidate {
     uint16_t value = 0;
     uint32_t attribute = 0;
+    SourcePos pos;
 };
 
 struct ListType {
@@ -103,6 +107,7 @@ struct ConstDef {
     int64_t value = 0;
     SourcePos pos;
     bool used = false;
+    std::string written;  // the number as the source writes it, for messages
 };
 
 inline bool IsLeaf(Form form) {
@@ -144,6 +149,42 @@ std::vector<const Node*> ReachableNodes(const Roots& roots) {
     return order;
 }
 
+// The database a file answers, as its `database` statement names it.
+struct FileDatabase {
+    const xrb::IdBlock* block = nullptr;
+    SourcePos pos;
+};
+
+// The ID block of the user-visible database with this name ("PA", "pa"), or null.
+inline const xrb::IdBlock* DatabaseNamed(const std::string& name) {
+    for (const xrb::IdBlock& block : xrb::kIdBlocks) {
+        if (block.accessor == nullptr || name.size() != std::string(block.name).size()) continue;
+        if (std::equal(name.begin(), name.end(), block.name,
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+            return &block;
+    }
+    return nullptr;
+}
+
+inline std::vector<std::string> DatabaseNames() {
+    std::vector<std::string> names;
+    for (const xrb::IdBlock& block : xrb::kIdBlocks) {
+        if (block.accessor != nullptr) names.emplace_back(block.name);
+    }
+    return names;
+}
+
+// Whether the case matches the value; a default matches everything.
+inline bool Matches(const Case& value, int64_t selector) {
+    switch (value.kind) {
+        case Case::Kind::Value: return value.value == selector;
+        case Case::Kind::Range: return value.value <= selector && selector <= value.high;
+        case Case::Kind::Default: return true;
+        case Case::Kind::Text: return false;
+    }
+    return false;
+}
+
 // Everything the files of one image say, in the order they say it.
 struct Source {
     std::vector<Item> items;
@@ -155,6 +196,7 @@ struct Source {
     std::vector<CommandSet> commandSets;
     std::vector<ColourKey> colourKeys;
     std::vector<ColourRow> colourRows;
+    std::map<std::string, FileDatabase> fileDatabases;  // by file, for the files that name theirs
 };
 
 }  // namespace xrbc
