@@ -214,11 +214,15 @@ std::string NodeMapAsJson(const CompiledImage& image) {
         const SourcePos& origin = image.nodeOrigins[i];
         nlohmann::json node{{"note", image.nodes[i].note}, {"file", origin.file}, {"line", origin.line}, {"column", origin.column}};
         if (origin.expansion) node["madeBy"] = ExpansionsAsJson(origin);
+        if (!image.nodeItems[i].empty()) node["item"] = image.nodeItems[i];
         nodes.push_back(std::move(node));
     }
     nlohmann::json items = nlohmann::json::array();
     for (size_t i = 0; i < image.ids.size(); ++i) items.push_back({{"id", image.ids[i]}, {"node", image.idNodes[i]}});
-    return nlohmann::json{{"nodes", nodes}, {"items", items}}.dump(1) + "\n";
+    nlohmann::json unreached = nlohmann::json::array();
+    for (const UnreachedMark& mark : image.unreachedMarks)
+        unreached.push_back({{"file", mark.pos.file}, {"line", mark.pos.line}, {"reason", mark.reason}});
+    return nlohmann::json{{"nodes", nodes}, {"items", items}, {"unreached", unreached}}.dump(1) + "\n";
 }
 
 namespace {

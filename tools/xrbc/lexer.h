@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/xrbc/diagnostics.h"
+#include "tools/xrbc/syntax_tree.h"
 
 namespace xrbc {
 
@@ -30,7 +31,9 @@ struct Token {
 // its unprintable bytes escaped.
 std::string Describe(const Token& token);
 
-// Reports malformed characters, texts and escapes and goes on after each.
-std::vector<Token> Tokenize(const std::string& fileName, const std::string& text, Diagnostics& diagnostics);
+// Reports malformed characters, texts and escapes and goes on after each. The comments that mark
+// a line unreached ("# unreached: <reason>") are added to `marks`.
+std::vector<Token> Tokenize(const std::string& fileName, const std::string& text, Diagnostics& diagnostics,
+                           std::vector<UnreachedMark>& marks);
 
 }  // namespace xrbc

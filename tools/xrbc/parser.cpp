@@ -848,7 +848,7 @@ private:
 }  // namespace
 
 void Parser::Parse(const std::string& fileName, const std::string& text) {
-    FileParser(Tokenize(fileName, text, diagnostics_), source_, itemNames_, diagnostics_).Run();
+    FileParser(Tokenize(fileName, text, diagnostics_, source_.unreachedMarks), source_, itemNames_, diagnostics_).Run();
 }
 
 }  // namespace xrbc

@@ -149,19 +149,30 @@ std::vector<const Node*> ReachableNodes(const Roots& roots) {
     return order;
 }
 
+// A line whose content no setting is expected to reach, and why: "# unreached: <reason>".
+struct UnreachedMark {
+    SourcePos pos;
+    std::string reason;
+};
+
 // The database a file answers, as its `database` statement names it.
 struct FileDatabase {
     const xrb::IdBlock* block = nullptr;
     SourcePos pos;
 };
 
+inline bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
 // The ID block of the user-visible database with this name ("PA", "pa"), or null.
 inline const xrb::IdBlock* DatabaseNamed(const std::string& name) {
     for (const xrb::IdBlock& block : xrb::kIdBlocks) {
-        if (block.accessor == nullptr || name.size() != std::string(block.name).size()) continue;
-        if (std::equal(name.begin(), name.end(), block.name,
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
-            return &block;
+        if (block.accessor != nullptr && EqualIgnoringCase(name, block.name)) return &block;
     }
     return nullptr;
 }
@@ -197,6 +208,7 @@ struct Source {
     std::vector<ColourKey> colourKeys;
     std::vector<ColourRow> colourRows;
     std::map<std::string, FileDatabase> fileDatabases;  // by file, for the files that name theirs
+    std::vector<UnreachedMark> unreachedMarks;
 };
 
 }  // namespace xrbc

@@ -66,10 +66,14 @@ tree tells apart and prints one line each: ID, the settings as xrbq options, sta
 the bytes (a checksum above 32 bytes); the clock is 2000-03-07T09:05:02 unless --time is given.
 Each answer is checked against xrbq's own walk. --diff LIBRARY asks this library and another
 build of it over the same space and prints every answer that differs, both decoded.
+--coverage walks the same space and prints, for each source line of the content, whether any
+setting reaches it; a line none reaches is dead content unless the source marks it
+"# unreached: <reason>".
 
 Exit codes: 0 the accessor returned DBR_OK; 1 it returned any other status; 2 usage error;
 3 the query could not be made (library or accessor missing, host set-up failed). --space: 1 when
-a walk differs from the library; --diff: 1 when an answer differs. Under --json every error is
+a walk differs from the library; --diff: 1 when an answer differs; --coverage: 1 when a line is
+dead content, or marked unreached but reached. Under --json every error is
 one JSON object with "status" and "message".
 After the query xrbq warns on stderr about memory or printers the library left behind.)";
 
@@ -87,6 +91,7 @@ struct RawOptions {
     bool dot = false;
     bool list = false;
     bool space = false;
+    bool coverage = false;
     std::optional<std::string> diff;
     std::string library = "user";
     std::optional<std::string> database;
@@ -376,11 +381,14 @@ Mode ChooseMode(const RawOptions& raw) {
     if (raw.list) return Mode::List;
     if (raw.space) return Mode::Space;
     if (raw.diff) return Mode::Diff;
+    if (raw.coverage) return Mode::Coverage;
     return Mode::Ask;
 }
 
-// --list, --space and --diff cover every ID; --space and --diff may be narrowed to one.
-bool NeedsId(Mode mode) { return mode != Mode::List && mode != Mode::Space && mode != Mode::Diff; }
+// --list, --space, --diff and --coverage cover every ID; all but --list may be narrowed to one.
+bool NeedsId(Mode mode) {
+    return mode != Mode::List && mode != Mode::Space && mode != Mode::Diff && mode != Mode::Coverage;
+}
 
 Request BuildRequest(const RawOptions& raw) {
     Request request;
@@ -437,7 +445,10 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
                                   "Ask this and another build of the library over the settings space and "
                                   "print every answer that differs")
                           ->type_name("LIBRARY");
-    const std::vector<CLI::Option*> modes = {explain, tree, dot, list, space, diff};
+    const auto coverage = app.add_flag("--coverage", raw.coverage,
+                                       "Walk the settings space of every ID and show which source lines "
+                                       "no setting reaches");
+    const std::vector<CLI::Option*> modes = {explain, tree, dot, list, space, diff, coverage};
     for (CLI::Option* mode : modes) {
         for (CLI::Option* other : modes) {
             if (other != mode) mode->excludes(other);

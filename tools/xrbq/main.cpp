@@ -11,6 +11,7 @@
 #include "tools/xrbq/command_line.h"
 #include "tools/xrbq/content.h"
 #include "tools/xrbq/content_view.h"
+#include "tools/xrbq/coverage.h"
 #include "tools/xrbq/host_session.h"
 #include "tools/xrbq/report.h"
 #include "tools/xrbq/settings.h"
@@ -22,10 +23,6 @@ namespace {
 
 using namespace xrb;
 using namespace xrb::xrbq;
-
-tools::Library OpenLibrary(const LibraryChoice& choice) {
-    return choice.kind ? tools::Library::Open(*choice.kind) : tools::Library::Open(choice.path);
-}
 
 std::string LibraryLabel(const LibraryChoice& choice) {
     if (!choice.kind) return choice.path;
@@ -118,6 +115,7 @@ int Run(const Request& request) {
         case Mode::List: return RunContentView(request);
         case Mode::Space: return RunSpace(request, std::cout, std::cerr);
         case Mode::Diff: return RunDiff(request, std::cout, std::cerr);
+        case Mode::Coverage: return RunCoverage(request, std::cout, std::cerr);
     }
     return kExitFailure;
 }
