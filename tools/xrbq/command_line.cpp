@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/model_constants.h"
 #include "tools/xrbq/ask.h"
 #include "tools/xrbq/report.h"
 #include "xrb/version.h"
@@ -368,6 +369,18 @@ OutputFormat ParseFormat(const std::string& text) {
     return OutputFormat::Auto;
 }
 
+// An ID by number, or an internal ID by the name the content and the queries give it
+// ("COMMAND_ID").
+uint32_t ParseId(const std::string& text) {
+    const IdRange internal = BlockOf(DatabaseKind::Internal).ids;
+    for (uint32_t id = internal.first; id <= internal.last; ++id) {
+        if (InternalIdName(static_cast<uint16_t>(id)) == text) return id;
+    }
+    return ParseUnsigned(text, "ID");
+}
+
+bool IsInternalId(uint32_t id) { return id <= 0xFFFF && BlockOf(DatabaseKind::Internal).ids.Holds(id); }
+
 tools::DatabaseName ResolveDatabase(const RawOptions& raw, uint32_t id) {
     if (raw.database) return *tools::ParseDatabaseName(*raw.database);
     if (const auto database = tools::DatabaseForId(id)) return *database;
@@ -398,8 +411,9 @@ Request BuildRequest(const RawOptions& raw) {
     if (!raw.id && NeedsId(request.mode)) throw UsageError("an item ID is required (or --list, --space, --diff)");
     if (raw.id && request.mode == Mode::List) throw UsageError("--list lists every ID: give no ID");
     if (raw.id) {
-        request.id = ParseUnsigned(*raw.id, "ID");
-        request.database = ResolveDatabase(raw, request.id);
+        request.id = ParseId(*raw.id);
+        request.internal = IsInternalId(request.id) && !raw.database;
+        if (!request.internal) request.database = ResolveDatabase(raw, request.id);
     }
     if (raw.diff) request.otherLibrary = ParseLibrary(*raw.diff).path;
     request.values = BuildValues(raw);
@@ -431,7 +445,10 @@ std::vector<std::string> DatabaseOptionNames() {
 void DefineOptions(CLI::App& app, RawOptions& raw) {
     app.footer(kFooter);
     app.set_version_flag("--version", std::string("xrbq ") + XRB_VERSION_FULL_TEXT);
-    AddOptional(app, "ID", raw.id, "Item ID")->type_name("ID");
+    AddOptional(app, "ID", raw.id,
+                "Item ID; an internal ID (0x5001 to 0x5FFF, or a name such as COMMAND_ID) is answered by "
+                "xrbq's own walk, as no accessor asks it")
+        ->type_name("ID");
     const auto explain = app.add_flag("--explain", raw.explain,
                                       "Show the walk that gave the answer, step by step, with source lines");
     const auto tree = app.add_flag("--tree", raw.tree, "Show the item's tree, indented, with source lines");

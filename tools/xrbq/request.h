@@ -68,6 +68,7 @@ struct Request {
     OutputFormat format = OutputFormat::Auto;
     bool json = false;
     std::string otherLibrary;  // --diff: the other build of the library
+    bool internal = false;     // an internal ID: no accessor asks it, so xrbq's own walk answers
 };
 
 }  // namespace xrb::xrbq
