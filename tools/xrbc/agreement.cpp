@@ -188,6 +188,7 @@ public:
         for (const xrb::ListRoute& route : xrb::kListRoutes) {
             if (route.items == xrb::ItemSource::SideTable) CheckSideTableList(route);
         }
+        CheckGuardsAreListed();
         FindPrintModeCommands();
         for (const auto& [set, leaves] : commandLeaves_) {
             for (const PathLeaf& leaf : leaves) CheckAnsweredModeIsOffered(*set, leaf);
@@ -309,6 +310,39 @@ private:
                               fmt::format("code {} of list {} has no guard in a guarded list on value slot {}", code, route.id, route.itemSlot));
             diagnostics_.Note(node->pos, "the guarded list is here");
         }
+    }
+
+    // Each guard of a guarded list on a slot that lists describe is for a code one of them offers:
+    // a row no list offers is one no caller chooses.
+    void CheckGuardsAreListed() {
+        for (const auto& [route, leaves] : listLeaves_) {
+            if (!checkedSlots_.insert(route->itemSlot).second) continue;
+            for (const Node* node : GuardedListsOn(route->itemSlot)) {
+                for (const NodePtr& child : node->children) {
+                    if (child->form == Form::Guard && !Offered(route->itemSlot, child->key)) ReportUnlistedGuard(*child, route->itemSlot);
+                }
+            }
+        }
+    }
+
+    bool Offered(int64_t slot, int64_t code) const {
+        for (const auto& [route, leaves] : listLeaves_) {
+            if (route->itemSlot != slot) continue;
+            for (const PathLeaf& leaf : leaves) {
+                const auto& codes = leaf.leaf->ints;
+                if (std::find(codes.begin(), codes.end(), code) != codes.end()) return true;
+            }
+        }
+        return false;
+    }
+
+    void ReportUnlistedGuard(const Node& guard, int64_t slot) {
+        std::string lists;
+        for (const auto& [route, leaves] : listLeaves_) {
+            if (route->itemSlot == slot) lists += fmt::format("{}{}", lists.empty() ? "" : ", ", route->id);
+        }
+        diagnostics_.Warn(Warning::UnlistedCode, guard.pos,
+                          fmt::format("guard {} is for a code of value slot {} that no list offers ({})", guard.key, slot, lists));
     }
 
     // The guarded lists on a slot that have guards.
@@ -457,6 +491,7 @@ private:
     std::map<const xrb::ListRoute*, std::vector<PathLeaf>> listLeaves_;
     std::map<const CommandSet*, std::vector<PathLeaf>> commandLeaves_;
     std::vector<const Node*> nodes_;
+    std::set<int64_t> checkedSlots_;
 };
 
 // ---- databases ------------------------------------------------------------------------------------
