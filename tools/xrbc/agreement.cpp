@@ -39,6 +39,8 @@ std::vector<Settings> Combinations(const Allowed& allowed) {
     return combinations;
 }
 
+// Narrows the values a slot may hold to those the path allows it so far and `values` too (a slot
+// switched on twice on one path).
 void Allow(Allowed& allowed, int64_t slot, std::vector<int64_t> values) {
     const auto [known, added] = allowed.emplace(slot, values);
     if (added) return;
