@@ -66,6 +66,10 @@ inline constexpr ListRoute kListRoutes[] = {
 };
 inline constexpr size_t kListRouteCount = sizeof(kListRoutes) / sizeof(kListRoutes[0]);
 
+// The list whose items the membership step of a route marks: an entry is marked 0 when it is the
+// next unmatched item of this list, and an entry after all of them have matched fails the query.
+inline constexpr uint16_t kMembershipListId = 4112;
+
 // The print-mode settings, in the order the attribute lists nest them and a colour key compares
 // them: the print-mode command and the colour record of a combination must be offered by the
 // lists of these slots.

@@ -258,6 +258,7 @@ private:
     // guarded list on its slot has a guard for it.
     void CheckTreeList(const xrb::ListRoute& route, const PathLeaf& list) {
         const Node& leaf = *list.leaf;
+        if (route.membershipStep) CheckMembership(route, list);
         for (size_t i = 0; i < leaf.ints.size(); ++i) {
             const SourcePos& pos = i < leaf.intPositions.size() ? leaf.intPositions[i] : leaf.pos;
             Allowed allowed = list.allowed;
@@ -265,6 +266,42 @@ private:
             if (!Completes(route, leaf.ints[i], allowed, pos)) continue;
             CheckGuards(route, leaf.ints[i], pos);
         }
+    }
+
+    // The membership step walks the membership list along the entries: an entry that comes after
+    // the last of its items has matched fails the query (the lists on one path are compared).
+    void CheckMembership(const xrb::ListRoute& route, const PathLeaf& list) {
+        const auto members = listLeaves_.find(RouteOf(xrb::kMembershipListId));
+        if (members == listLeaves_.end()) return;
+        for (const PathLeaf& member : members->second) {
+            if (!OnOnePath(list, member)) continue;
+            const std::vector<int64_t>& items = member.leaf->ints;
+            size_t matched = 0;
+            for (size_t i = 0; i < list.leaf->ints.size(); ++i) {
+                if (matched == items.size()) {
+                    diagnostics_.Error(list.leaf->intPositions[i],
+                                       fmt::format("code {} of list {} comes after the last code of list {} has matched: "
+                                                   "every {} query here fails",
+                                                   list.leaf->ints[i], route.id, xrb::kMembershipListId, route.id));
+                    diagnostics_.Note(member.leaf->pos, fmt::format("list {} is here", xrb::kMembershipListId));
+                    return;
+                }
+                if (list.leaf->ints[i] == items[matched]) ++matched;
+            }
+        }
+    }
+
+    // Whether some settings lead to both leaves: no slot both paths settle is settled apart.
+    static bool OnOnePath(const PathLeaf& a, const PathLeaf& b) {
+        for (const auto& [slot, values] : a.allowed) {
+            const auto other = b.allowed.find(slot);
+            if (other == b.allowed.end()) continue;
+            const bool shared = std::any_of(values.begin(), values.end(), [&](int64_t value) {
+                return std::find(other->second.begin(), other->second.end(), value) != other->second.end();
+            });
+            if (!shared) return false;
+        }
+        return true;
     }
 
     void CheckSideTableList(const xrb::ListRoute& route) {
