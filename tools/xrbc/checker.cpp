@@ -17,8 +17,8 @@ constexpr int64_t kValueNameSlot = 0;             // the value slot that holds t
 
 std::string CaseText(const Case& value) {
     switch (value.kind) {
-        case Case::Kind::Value: return fmt::format("case {}", value.value);
-        case Case::Kind::Range: return fmt::format("range {}..{}", value.value, value.high);
+        case Case::Kind::Value: return fmt::format("case {}", value.written);
+        case Case::Kind::Range: return fmt::format("range {}..{}", value.written, value.writtenHigh);
         case Case::Kind::Text: return fmt::format("case \"{}\"", value.text);
         case Case::Kind::Default: return "default";
     }
@@ -145,7 +145,7 @@ private:
                 case Case::Kind::Range:
                     if (value.high < value.value) {
                         diagnostics_.Warn(Warning::BackwardsRange, value.pos,
-                                          fmt::format("range {}..{} runs backwards and never matches", value.value, value.high));
+                                          fmt::format("{} runs backwards and never matches", CaseText(value)));
                         break;
                     }
                     CheckNumberCase(value, numbers);
@@ -170,7 +170,7 @@ private:
         const auto mask = static_cast<uint32_t>(node.mask);
         if (node.form == Form::SwitchMasked && (bits & ~mask) != 0)
             diagnostics_.Warn(Warning::MaskBits, value.pos,
-                              fmt::format("case 0x{:X} has bits outside the mask 0x{:X} and never matches", bits, mask));
+                              fmt::format("{} has bits outside the mask 0x{:X} and never matches", CaseText(value), mask));
         if (node.form == Form::SwitchPrinterData && (value.value < 0 || value.value > 0xFFFF))
             diagnostics_.Error(value.pos, "a printer-data case must be 0 to 65535");
     }

@@ -51,6 +51,7 @@ struct Template {
 struct TableRow {
     std::vector<std::vector<int64_t>> keys;
     std::vector<std::vector<SourcePos>> keyPositions;  // where each key value is written
+    std::vector<std::vector<std::string>> keyTexts;    // each key value as it is written
     NodePtr node;
     SourcePos pos;
 };
@@ -667,8 +668,10 @@ private:
             for (size_t column = 0; column < slots.size(); ++column) {
                 row.keys.emplace_back();
                 row.keyPositions.emplace_back();
+                row.keyTexts.emplace_back();
                 do {
                     row.keyPositions.back().push_back(Made(Peek().pos, "the table", pos));
+                    row.keyTexts.back().push_back(Written(Peek()));
                     row.keys.back().push_back(Number());
                 } while (TakeIf("|"));
             }
@@ -705,9 +708,10 @@ private:
         node->key = slots[column];
         for (const auto& [key, members] : groups) {
             const NodePtr target = TableLevel(pos, slots, members, column + 1);
-            const std::vector<SourcePos>& written = members.front()->keyPositions[column];
+            const TableRow& first = *members.front();
             for (size_t i = 0; i < key.size(); ++i)
-                node->cases.push_back(Case{Case::Kind::Value, key[i], 0, "", target, written[i]});
+                node->cases.push_back(Case{Case::Kind::Value, key[i], 0, "", target, first.keyPositions[column][i],
+                                           first.keyTexts[column][i], ""});
         }
         return node;
     }
@@ -792,7 +796,7 @@ private:
         const Token& token = Take();
         std::vector<Case> values;
         if (token.IsWord("default")) {
-            values.push_back(Case{Case::Kind::Default, 0, 0, "", nullptr, token.pos});
+            values.push_back(Case{Case::Kind::Default, 0, 0, "", nullptr, token.pos, "", ""});
         } else if (token.IsWord("case")) {
             do values.push_back(CaseValue(node)); while (TakeIf(","));
         } else {
@@ -816,12 +820,14 @@ private:
             return value;
         }
         if (node.form == Form::SwitchString) Fail(Peek().pos, "a string switch takes quoted texts as cases");
+        value.written = Written(Peek());
         value.value = Number();
         if (Peek().Is("..")) {
             if (node.form != Form::SwitchValue && node.form != Form::SwitchMasked)
                 Report(Peek().pos, "ranges belong in value and masked switches");
             Take();
             value.kind = Case::Kind::Range;
+            value.writtenHigh = Written(Peek());
             value.high = Number();
         }
         return value;

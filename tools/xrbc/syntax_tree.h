@@ -43,6 +43,8 @@ struct Case {
     std::string text;   // Text
     NodePtr target;
     SourcePos pos;
+    std::string written;      // Value, Range: the value (the low bound) as the source writes it
+    std::string writtenHigh;  // Range: the high bound as the source writes it
 };
 
 struct Node {
