@@ -4,6 +4,7 @@
 // asked under a scratch context that holds the item, membership marks, and the default's mark.
 #include "queries/attribute_lists.h"
 
+#include "common/list_routes.h"
 #include "engine/bytes.h"
 #include "engine/engine.h"
 #include "engine/value_filter.h"
@@ -13,68 +14,14 @@
 namespace xrb {
 namespace {
 
-// The paper list whose items the membership marks of 4113 refer to.
-constexpr uint16_t kPaperListId = 4112;
-
-// The words of one entry.
-enum EntryWord : uint32_t { kItemWord, kAttributeWord, kExtra1Word, kExtra2Word, kDefaultMarkWord, kEntryWords };
 constexpr uint32_t kEntryBytes = 4 * kEntryWords;
 constexpr uint32_t kDefaultPairBytes = 8;
 
 // Per-item values are asked under a scratch context of this shape.
 constexpr uint32_t kScratchValueSlots = kScratchTemplates[kAttributeListTemplate].valueSlots;
 
-enum class ItemSource : uint8_t { Tree, SideTable };
-// What a missing default does: nothing (the list stands without marks), or fail the query.
-enum class DefaultRule : uint8_t { None, Optional, Required };
-
-// One integer asked per entry: the internal ID and the entry word it goes to.
-struct PerItemAsk {
-    uint16_t id;
-    uint32_t word;
-};
-
-constexpr uint32_t kMaxAsksPerItem = 2;
-
-// Integers asked per entry under a scratch context whose value slot `slot` holds the item.
-struct PerItemStep {
-    uint16_t slot;
-    uint32_t askCount;
-    PerItemAsk asks[kMaxAsksPerItem];
-};
-
-struct ListRoute {
-    uint16_t id;
-    ItemSource items;
-    bool attributeStep;
-    uint16_t listType;  // the side tables' type of the items and their attributes
-    PerItemStep perItem;
-    bool membershipStep;
-    uint16_t defaultId;
-    DefaultRule defaultRule;
-};
-
-constexpr PerItemStep kNoPerItemStep{0, 0, {}};
-constexpr PerItemStep kSlot4Values{4, 2, {{LIST4108_EXTRA1_ID, kExtra1Word}, {LIST4108_EXTRA2_ID, kExtra2Word}}};
-constexpr PerItemStep kPaperValues{28, 1, {{PAPER_EXTRA1_ID, kExtra1Word}, {}}};
-constexpr PerItemStep kSlot8Values{8, 2, {{LIST4118_ATTRIBUTE_ID, kAttributeWord}, {LIST4118_EXTRA1_ID, kExtra1Word}}};
-
-constexpr ListRoute kRoutes[] = {
-    {4108, ItemSource::Tree, true, 4, kSlot4Values, false, LIST4108_DEFAULT_ID, DefaultRule::Optional},
-    {4109, ItemSource::SideTable, true, 4, kSlot4Values, false, LIST4108_DEFAULT_ID, DefaultRule::Optional},
-    {4110, ItemSource::Tree, true, 5, kNoPerItemStep, false, LIST4110_DEFAULT_ID, DefaultRule::Optional},
-    {4111, ItemSource::SideTable, true, 5, kNoPerItemStep, false, LIST4110_DEFAULT_ID, DefaultRule::Optional},
-    {4112, ItemSource::Tree, true, 28, kPaperValues, false, 0, DefaultRule::None},
-    {4113, ItemSource::Tree, true, 28, kPaperValues, true, 0, DefaultRule::None},
-    {4114, ItemSource::Tree, true, 7, kNoPerItemStep, false, LIST4114_DEFAULT_ID, DefaultRule::Optional},
-    {4115, ItemSource::SideTable, true, 7, kNoPerItemStep, false, LIST4114_DEFAULT_ID, DefaultRule::Optional},
-    {4116, ItemSource::Tree, false, 0, kNoPerItemStep, false, LIST4116_DEFAULT_ID, DefaultRule::Optional},
-    {4118, ItemSource::Tree, false, 0, kSlot8Values, false, LIST4118_DEFAULT_ID, DefaultRule::Required},
-    {4119, ItemSource::Tree, false, 0, kNoPerItemStep, false, LIST4118_DEFAULT_ID, DefaultRule::Required},
-};
-
 constexpr bool PerItemSlotsFitTheScratchContext() {
-    for (const ListRoute& route : kRoutes) {
+    for (const ListRoute& route : kListRoutes) {
         if (route.perItem.askCount > 0 && route.perItem.slot >= kScratchValueSlots) return false;
     }
     return true;
@@ -82,7 +29,7 @@ constexpr bool PerItemSlotsFitTheScratchContext() {
 static_assert(PerItemSlotsFitTheScratchContext(), "a per-item slot lies beyond the scratch context");
 
 const ListRoute* FindRoute(uint16_t id) {
-    for (const ListRoute& route : kRoutes) {
+    for (const ListRoute& route : kListRoutes) {
         if (route.id == id) return &route;
     }
     return nullptr;
@@ -326,7 +273,7 @@ int32_t WalkMembership(const uint8_t* members, uint32_t memberCount, uint8_t* en
 
 int32_t MarkMembership(const Database& db, const QueryContext* context, uint8_t* entries, uint32_t count) {
     DbNode leaf{};
-    const int32_t found = FindItem(db, kPaperListId, context, &leaf);
+    const int32_t found = FindItem(db, kMembershipListId, context, &leaf);
     if (found != DBR_OK) return found;
     const uint32_t memberCount = leaf.count();
     auto* members = static_cast<uint8_t*>(platform::AllocateMemory(4 * memberCount));

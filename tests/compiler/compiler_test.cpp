@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"cycle", "let loop = sequence { use loop }\nitem 1 a enters 9 = use loop", "test.xrb:1:1: error: 'loop' uses itself"},
         ErrorCase{"shared child", "root enters 9\nlet x = ints 9 [1]\nitem 1 a = sequence { use x }\nitem 2 b = sequence { use x }",
                   "test.xrb:2:9: error: this ints is placed as a child in two places"},
-        ErrorCase{"bad id", "item 1 a enters 70000 = ints 9 [1]", "test.xrb:1:17: error: ID 0x11170 is outside 0x0001 to 0xFFFF"},
+        ErrorCase{"bad id", "item 1 a enters 70000 = ints 9 [1]", "test.xrb:1:17: error: ID 70000 is outside 0x0001 to 0xFFFF"},
         ErrorCase{"unknown const", "item 1 a enters PAPER = ints 9 [1]", "test.xrb:1:17: error: unknown name 'PAPER'"},
         ErrorCase{"text in value switch", "item 1 a enters 9 = switch value 1 { case \"x\": ints 9 [1] }", "test.xrb:1:43: error: a text case belongs"},
         ErrorCase{"bad byte", "item 1 a enters 9 = bytes 9 [1B 123]", "test.xrb:1:33: error: expected a two-digit hex byte"},

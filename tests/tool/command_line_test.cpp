@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"IdBareHexPrefix", {"0x"}, "is not a number"},
         RefusedCase{"IdWithSign", {"+2"}, "is not a number"},
         RefusedCase{"IdAbove32Bits", {"0x100000000"}, "\"0x100000000\" is out of range (0 to 4294967295)"},
-        RefusedCase{"IdInNoRange", {"0x5008"}, "lies in no database's range"},
+        RefusedCase{"IdInNoRange", {"0x7000"}, "lies in no database's range"},
         RefusedCase{"UnknownDatabase", {"2", "--database", "xx"}, "--database"},
         RefusedCase{"UnknownFormat", {"2", "--format", "bin"}, "--format"},
         RefusedCase{"EmptyLibraryPath", {"2", "--library", ""}, "--library: the path is empty"},

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "tools/xrbc/agreement.h"
+
 namespace xrbc {
 
 namespace {
@@ -13,21 +15,10 @@ constexpr int64_t kMeasurementSystemId = 0x500F;  // the only system value the e
 constexpr uint32_t kValueNameId = 8;              // Root ID 8: configuration value names by number
 constexpr int64_t kValueNameSlot = 0;             // the value slot that holds the number
 
-// Whether the case matches the value; a default matches everything.
-bool Matches(const Case& value, int64_t selector) {
-    switch (value.kind) {
-        case Case::Kind::Value: return value.value == selector;
-        case Case::Kind::Range: return value.value <= selector && selector <= value.high;
-        case Case::Kind::Default: return true;
-        case Case::Kind::Text: return false;
-    }
-    return false;
-}
-
 std::string CaseText(const Case& value) {
     switch (value.kind) {
-        case Case::Kind::Value: return fmt::format("case {}", value.value);
-        case Case::Kind::Range: return fmt::format("range {}..{}", value.value, value.high);
+        case Case::Kind::Value: return fmt::format("case {}", value.written);
+        case Case::Kind::Range: return fmt::format("range {}..{}", value.written, value.writtenHigh);
         case Case::Kind::Text: return fmt::format("case \"{}\"", value.text);
         case Case::Kind::Default: return "default";
     }
@@ -46,6 +37,8 @@ public:
         for (const Item& item : source_.items) CheckItem(item);
         for (const Node* node : nodes_) CheckNode(*node);
         CheckListCodes();
+        CheckListAgreement(source_, diagnostics_);
+        CheckDatabases(source_, diagnostics_);
         CheckConsts();
     }
 
@@ -152,7 +145,7 @@ private:
                 case Case::Kind::Range:
                     if (value.high < value.value) {
                         diagnostics_.Warn(Warning::BackwardsRange, value.pos,
-                                          fmt::format("range {}..{} runs backwards and never matches", value.value, value.high));
+                                          fmt::format("{} runs backwards and never matches", CaseText(value)));
                         break;
                     }
                     CheckNumberCase(value, numbers);
@@ -177,7 +170,7 @@ private:
         const auto mask = static_cast<uint32_t>(node.mask);
         if (node.form == Form::SwitchMasked && (bits & ~mask) != 0)
             diagnostics_.Warn(Warning::MaskBits, value.pos,
-                              fmt::format("case 0x{:X} has bits outside the mask 0x{:X} and never matches", bits, mask));
+                              fmt::format("{} has bits outside the mask 0x{:X} and never matches", CaseText(value), mask));
         if (node.form == Form::SwitchPrinterData && (value.value < 0 || value.value > 0xFFFF))
             diagnostics_.Error(value.pos, "a printer-data case must be 0 to 65535");
     }
@@ -266,14 +259,15 @@ private:
         }
         if (keys.empty()) return;
         for (const ListCandidate& candidate : list.candidates) {
-            if (!keys.count(candidate.value)) ReportUnlisted(list, candidate.value, node);
+            if (!keys.count(candidate.value)) ReportUnlisted(list, candidate, node);
         }
     }
 
-    void ReportUnlisted(const ListType& list, uint16_t code, const Node& node) {
-        diagnostics_.Warn(Warning::UnlistedCode, node.pos,
-                          fmt::format("code {} of list type {} has no guard in this guarded list", code, list.type));
-        diagnostics_.Note(list.pos, "listed here");
+    void ReportUnlisted(const ListType& list, const ListCandidate& candidate, const Node& node) {
+        diagnostics_.Warn(Warning::UnlistedCode, candidate.pos,
+                          fmt::format("code {} of list type {} has no guard in a guarded list on value slot {}",
+                                      candidate.value, list.type, list.type));
+        diagnostics_.Note(node.pos, "the guarded list is here");
     }
 
     void CheckConsts() {

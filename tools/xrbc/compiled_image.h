@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/xrbc/diagnostics.h"
+#include "tools/xrbc/syntax_tree.h"
 
 namespace xrbc {
 
@@ -25,6 +26,8 @@ struct CompiledCommandSet {
 struct CompiledImage {
     std::vector<CompiledNode> nodes;
     std::vector<SourcePos> nodeOrigins;  // where each node was written, for tools that explain an answer
+    std::vector<std::string> nodeItems;  // the name of the item each node was laid out in
+    std::vector<UnreachedMark> unreachedMarks;  // the lines no setting is meant to reach
     std::vector<uint16_t> ids;
     std::vector<uint32_t> idNodes;
     std::vector<uint8_t> textPool;

@@ -6,8 +6,10 @@
 
 namespace xrbc {
 
-std::optional<CompiledImage> Compile(const std::vector<InputFile>& files, const BuildOptions& options,
-                                     Diagnostics& diagnostics) {
+namespace {
+
+std::optional<CompiledImage> RunStages(const std::vector<InputFile>& files, const BuildOptions& options,
+                                       Diagnostics& diagnostics) {
     try {
         Parser parser(diagnostics);
         for (const InputFile& file : files) parser.Parse(file.path, file.text);
@@ -23,6 +25,15 @@ std::optional<CompiledImage> Compile(const std::vector<InputFile>& files, const 
     } catch (const TooManyErrors&) {
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CompiledImage> Compile(const std::vector<InputFile>& files, const BuildOptions& options,
+                                     Diagnostics& diagnostics) {
+    std::optional<CompiledImage> image = RunStages(files, options, diagnostics);
+    diagnostics.Finish();
+    return image;
 }
 
 }  // namespace xrbc

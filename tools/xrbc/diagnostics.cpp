@@ -17,6 +17,11 @@ const std::vector<WarningInfo>& AllWarnings() {
         {Warning::UnreachableLeaf, "unreachable-leaf", "a second leaf for the same ID in one sequence"},
         {Warning::IdRange, "id-range", "an ID outside every database range"},
         {Warning::UnlistedCode, "unlisted-code", "a code in a list that a tree switching on its slot cannot answer"},
+        {Warning::UnofferedMode, "unoffered-mode",
+         "a print mode a command set or colour record answers that a list of its settings does not offer"},
+        {Warning::UnansweredOffer, "unanswered-offer",
+         "a print-mode setting a list offers, or a colour record, that a command set does not answer"},
+        {Warning::ForeignId, "foreign-id", "a leaf for an ID of another database than its source's"},
         {Warning::UnusedConst, "unused-const", "a const that is never used"},
     };
     return warnings;
@@ -73,8 +78,20 @@ void Diagnostics::Print(const SourcePos& pos, const char* label, const std::stri
     out_ << label << ": " << message << '\n';
 }
 
+// A template that expands itself makes the same note many times over: each is printed once.
+void Diagnostics::PrintExpansions(const SourcePos& pos) {
+    const Expansion* previous = nullptr;
+    for (const Expansion* expansion = pos.expansion.get(); expansion != nullptr; expansion = expansion->outer.get()) {
+        const bool repeated = previous != nullptr && previous->what == expansion->what &&
+                              previous->pos.file == expansion->pos.file && previous->pos.line == expansion->pos.line;
+        if (!repeated) Print(pos, "note", fmt::format("in {} at {}:{}", expansion->what, expansion->pos.file, expansion->pos.line));
+        previous = expansion;
+    }
+}
+
 void Diagnostics::Error(const SourcePos& pos, const std::string& message) {
     Print(pos, "error", message);
+    PrintExpansions(pos);
     lastShown_ = true;
     if (++errors_ >= errorLimit_) {
         Print(SourcePos{}, "fatal error", fmt::format("too many errors emitted ({}), stopping now", errors_));
@@ -87,7 +104,14 @@ void Diagnostics::Warn(Warning warning, const SourcePos& pos, const std::string&
     if (!lastShown_) return;
     const char* name = InfoOf(warning).name;
     if (!warningsAreErrors_) {
+        if (warningsShown_ == warningLimit_) {
+            ++warningsHidden_;
+            lastShown_ = false;
+            return;
+        }
+        ++warningsShown_;
         Print(pos, "warning", fmt::format("{} [-W{}]", message, name));
+        PrintExpansions(pos);
         return;
     }
     Error(pos, fmt::format("{} [-Werror,-W{}]", message, name));
@@ -99,9 +123,14 @@ void Diagnostics::Note(const SourcePos& pos, const std::string& message) {
 
 void Diagnostics::Report(const CompileError& error) {
     Print(error.pos, "error", error.message);
+    PrintExpansions(error.pos);
     lastShown_ = true;
     ++errors_;
     if (error.notePos) Note(*error.notePos, error.note);
+}
+
+void Diagnostics::Finish() {
+    if (warningsHidden_ > 0) Print(SourcePos{}, "note", fmt::format("and {} more warnings not shown", warningsHidden_));
 }
 
 std::optional<std::string> ClosestName(const std::string& name, const std::vector<std::string>& candidates) {

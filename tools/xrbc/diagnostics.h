@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,10 +12,23 @@
 
 namespace xrbc {
 
+struct Expansion;
+
 struct SourcePos {
     std::string file;  // as the compiler was given it
     int line = 0;      // from 1; 0 when the message concerns no place in particular
     int column = 0;    // from 1, in bytes
+    // Set when the position is a table row or a template's argument list that made the node:
+    // the template or table it was made by, innermost first.
+    std::shared_ptr<const Expansion> expansion;
+};
+
+// A template or table that made a node at the row's position: what it is and where, in its own
+// text, the node's word was written.
+struct Expansion {
+    std::string what;  // "template 'paper'", "the table"
+    SourcePos pos;
+    std::shared_ptr<const Expansion> outer;  // the template or table that wrote this row in turn
 };
 
 // The checks a user can turn on and off by name (-W<name>, -Wno-<name>).
@@ -28,6 +42,9 @@ enum class Warning {
     UnreachableLeaf,
     IdRange,
     UnlistedCode,
+    UnofferedMode,
+    UnansweredOffer,
+    ForeignId,
     UnusedConst,
 };
 
@@ -56,7 +73,8 @@ struct TooManyErrors {};
 
 class Diagnostics {
 public:
-    explicit Diagnostics(std::ostream& out, int errorLimit = 20) : out_(out), errorLimit_(errorLimit) {}
+    // Stops after `limit` errors, and shows no more than `limit` warnings.
+    explicit Diagnostics(std::ostream& out, int limit = 20) : out_(out), errorLimit_(limit), warningLimit_(limit) {}
 
     // Applies one -W option without its "-W": "<name>", "no-<name>" or "error". False if unknown.
     bool Configure(const std::string& option);
@@ -66,15 +84,22 @@ public:
     // A note about the error or warning just reported; dropped when that one was not shown.
     void Note(const SourcePos& pos, const std::string& message);
     void Report(const CompileError& error);
+    // Says how many warnings were not shown, if any; called once the compiler is done.
+    void Finish();
 
     int errorCount() const { return errors_; }
 
 private:
     void Print(const SourcePos& pos, const char* label, const std::string& message);
+    // The templates and tables a message's position was made by, one note each.
+    void PrintExpansions(const SourcePos& pos);
 
     std::ostream& out_;
     int errorLimit_;
+    int warningLimit_;
     int errors_ = 0;
+    int warningsShown_ = 0;
+    int64_t warningsHidden_ = 0;
     bool warningsAreErrors_ = false;
     std::vector<Warning> disabled_;
     bool lastShown_ = false;

@@ -195,15 +195,34 @@ std::string FiguresAsJson(const Figures& figures) {
     return json.dump(2) + "\n";
 }
 
+namespace {
+
+// The templates and tables that made a node at its row, innermost first, each where its text
+// holds the node.
+nlohmann::json ExpansionsAsJson(const SourcePos& origin) {
+    nlohmann::json madeBy = nlohmann::json::array();
+    for (const Expansion* expansion = origin.expansion.get(); expansion != nullptr; expansion = expansion->outer.get())
+        madeBy.push_back({{"what", expansion->what}, {"file", expansion->pos.file}, {"line", expansion->pos.line}});
+    return madeBy;
+}
+
+}  // namespace
+
 std::string NodeMapAsJson(const CompiledImage& image) {
     nlohmann::json nodes = nlohmann::json::array();
     for (size_t i = 0; i < image.nodes.size(); ++i) {
         const SourcePos& origin = image.nodeOrigins[i];
-        nodes.push_back({{"note", image.nodes[i].note}, {"file", origin.file}, {"line", origin.line}, {"column", origin.column}});
+        nlohmann::json node{{"note", image.nodes[i].note}, {"file", origin.file}, {"line", origin.line}, {"column", origin.column}};
+        if (origin.expansion) node["madeBy"] = ExpansionsAsJson(origin);
+        if (!image.nodeItems[i].empty()) node["item"] = image.nodeItems[i];
+        nodes.push_back(std::move(node));
     }
     nlohmann::json items = nlohmann::json::array();
     for (size_t i = 0; i < image.ids.size(); ++i) items.push_back({{"id", image.ids[i]}, {"node", image.idNodes[i]}});
-    return nlohmann::json{{"nodes", nodes}, {"items", items}}.dump(1) + "\n";
+    nlohmann::json unreached = nlohmann::json::array();
+    for (const UnreachedMark& mark : image.unreachedMarks)
+        unreached.push_back({{"file", mark.pos.file}, {"line", mark.pos.line}, {"reason", mark.reason}});
+    return nlohmann::json{{"nodes", nodes}, {"items", items}, {"unreached", unreached}}.dump(1) + "\n";
 }
 
 namespace {

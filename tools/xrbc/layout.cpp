@@ -92,7 +92,9 @@ public:
         for (uint32_t i = 0; i < slots_.size(); ++i) {
             image_.nodes.push_back(Encode(i));
             image_.nodeOrigins.push_back(OriginOf(i));
+            image_.nodeItems.push_back(ItemNameOf(i));
         }
+        image_.unreachedMarks = source_.unreachedMarks;
         BuildIdIndex();
         BuildListTables();
         BuildCommandSets();
@@ -133,7 +135,22 @@ private:
                 Assign(gapPlaceholders_.back().get(), position);
             }
         }
-        for (uint32_t position = 1; position <= itemCount_; ++position) Place(*slots_[position].node);
+        for (uint32_t position = 1; position <= itemCount_; ++position) {
+            firstPlacedSlot_.push_back(static_cast<uint32_t>(slots_.size()));
+            Place(*slots_[position].node);
+        }
+    }
+
+    // The name of the item whose placing laid out the node: item N is node N, and the nodes
+    // placed below items are laid out item by item.
+    std::string ItemNameOf(uint32_t index) const {
+        uint32_t position = index;
+        if (index > itemCount_) {
+            const auto after = std::upper_bound(firstPlacedSlot_.begin(), firstPlacedSlot_.end(), index);
+            position = static_cast<uint32_t>(after - firstPlacedSlot_.begin());
+        }
+        const auto item = itemsByPosition_.find(static_cast<int>(position));
+        return item != itemsByPosition_.end() ? item->second->name : "";
     }
 
     uint32_t Allocate(size_t count) {
@@ -455,6 +472,7 @@ private:
     std::map<std::pair<const Node*, size_t>, uint32_t> textNodeOf_;
     std::set<uint32_t> rootIdsAnswered_;
     std::vector<NodePtr> gapPlaceholders_;
+    std::vector<uint32_t> firstPlacedSlot_;  // for item positions 1, 2, ...: the first slot placing it allocated
     SharedPool<uint8_t> textPool_{image_.textPool};
     SharedPool<uint8_t> matchTextPool_{image_.matchTextPool};
     SharedPool<uint16_t> int16Pool_{image_.int16Pool};

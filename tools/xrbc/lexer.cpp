@@ -11,6 +11,9 @@ namespace {
 
 constexpr size_t kShownTextLength = 24;
 
+// A comment that starts so marks its line's content as reached by no setting, on purpose.
+constexpr std::string_view kUnreachedMark = "# unreached:";
+
 bool IsWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
 }
@@ -38,8 +41,8 @@ std::string Printable(std::string_view text) {
 
 class Lexer {
 public:
-    Lexer(const std::string& fileName, const std::string& text, Diagnostics& diagnostics)
-        : text_(text), diagnostics_(diagnostics) {
+    Lexer(const std::string& fileName, const std::string& text, Diagnostics& diagnostics, std::vector<UnreachedMark>& marks)
+        : text_(text), diagnostics_(diagnostics), marks_(marks) {
         file_ = fileName;
     }
 
@@ -61,7 +64,7 @@ public:
     }
 
 private:
-    SourcePos Here() const { return SourcePos{file_, line_, static_cast<int>(at_ - lineStart_) + 1}; }
+    SourcePos Here() const { return SourcePos{file_, line_, static_cast<int>(at_ - lineStart_) + 1, nullptr}; }
 
     bool SkipSpaceAndComments() {
         while (at_ < text_.size()) {
@@ -73,12 +76,26 @@ private:
             } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
                 ++at_;
             } else if (c == '#') {
-                while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+                Comment();
             } else {
                 return true;
             }
         }
         return false;
+    }
+
+    // A comment, to the end of its line; one that marks the line unreached is kept with its reason.
+    void Comment() {
+        const SourcePos pos = Here();
+        const size_t start = at_;
+        while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+        const std::string_view comment = std::string_view(text_).substr(start, at_ - start);
+        if (!comment.starts_with(kUnreachedMark)) return;
+        std::string reason(comment.substr(kUnreachedMark.size()));
+        reason.erase(0, reason.find_first_not_of(" \t"));
+        reason.erase(reason.find_last_not_of(" \t\r") + 1);
+        if (reason.empty()) diagnostics_.Error(pos, "an unreached mark needs its reason: '# unreached: <why>'");
+        marks_.push_back({pos, reason});
     }
 
     // Reads one token; false (after reporting) for a character that starts none.
@@ -128,7 +145,7 @@ private:
     }
 
     void Escape(std::string& text) {
-        const SourcePos pos{file_, line_, static_cast<int>(at_ - lineStart_)};
+        const SourcePos pos{file_, line_, static_cast<int>(at_ - lineStart_), nullptr};
         const char c = at_ < text_.size() ? text_[at_] : '\n';
         if (c == '\n') return;  // the unterminated text is reported by the caller
         ++at_;
@@ -155,6 +172,7 @@ private:
 
     const std::string& text_;
     Diagnostics& diagnostics_;
+    std::vector<UnreachedMark>& marks_;
     std::string file_;
     size_t at_ = 0;
     size_t lineStart_ = 0;
@@ -175,8 +193,9 @@ std::string Describe(const Token& token) {
     }
 }
 
-std::vector<Token> Tokenize(const std::string& fileName, const std::string& text, Diagnostics& diagnostics) {
-    return Lexer(fileName, text, diagnostics).Run();
+std::vector<Token> Tokenize(const std::string& fileName, const std::string& text, Diagnostics& diagnostics,
+                           std::vector<UnreachedMark>& marks) {
+    return Lexer(fileName, text, diagnostics, marks).Run();
 }
 
 }  // namespace xrbc

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/xrbc/diagnostics.h"
+#include "tools/xrbc/syntax_tree.h"
 
 namespace xrbc {
 
@@ -20,6 +21,7 @@ struct Token {
     SourcePos pos;  // the first character
     SourcePos end;  // just after the last character: where a missing token belongs
     int indent = 0;  // the column of the first token on its line
+    bool fromArgument = false;  // written in a template's argument, placed in its expansion
 
     bool Is(const char* punct) const { return kind == Kind::Punct && text == punct; }
     bool IsWord(const char* word) const { return kind == Kind::Word && text == word; }
@@ -29,7 +31,9 @@ struct Token {
 // its unprintable bytes escaped.
 std::string Describe(const Token& token);
 
-// Reports malformed characters, texts and escapes and goes on after each.
-std::vector<Token> Tokenize(const std::string& fileName, const std::string& text, Diagnostics& diagnostics);
+// Reports malformed characters, texts and escapes and goes on after each. The comments that mark
+// a line unreached ("# unreached: <reason>") are added to `marks`.
+std::vector<Token> Tokenize(const std::string& fileName, const std::string& text, Diagnostics& diagnostics,
+                           std::vector<UnreachedMark>& marks);
 
 }  // namespace xrbc

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 
 #include "common/model_constants.h"
@@ -15,7 +16,8 @@ namespace {
 
 const std::set<std::string> kStatementWords = {"const",      "item",        "let",
                                                "root",       "list-type",   "command-set",
-                                               "colour-key", "colour-row",  "template"};
+                                               "colour-key", "colour-row",  "template",
+                                               "database"};
 
 // Words that begin a node or a case: a list that meets one has lost its closing bracket.
 const std::set<std::string> kNodeWords = {"bytes", "wide",   "ints", "computed", "sequence", "guarded",
@@ -48,6 +50,8 @@ struct Template {
 // One row of a table: a set of values per key column, and the node the row selects.
 struct TableRow {
     std::vector<std::vector<int64_t>> keys;
+    std::vector<std::vector<SourcePos>> keyPositions;  // where each key value is written
+    std::vector<std::vector<std::string>> keyTexts;    // each key value as it is written
     NodePtr node;
     SourcePos pos;
 };
@@ -140,6 +144,7 @@ private:
         Input& input = inputs_.back();
         const Token& token = (*input.tokens)[input.at];
         if (token.kind != Token::Kind::End) ++input.at;
+        if (token.fromArgument && !argumentValue_) argumentValue_ = token.pos;
         while (inputs_.size() > 1 && inputs_.back().at == inputs_.back().tokens->size()) inputs_.pop_back();
         previous_ = &token;
         return token;
@@ -254,11 +259,20 @@ private:
     // A number for a field of the given range; one outside it is reported with the range.
     int64_t NumberIn(int64_t low, int64_t high, const char* what, Shown shown = Shown::Decimal) {
         const SourcePos pos = Peek().pos;
+        const std::string written = Written(Peek());
         const int64_t value = Number();
         if (numberReported_ || (value >= low && value <= high)) return value;
         auto text = [shown](int64_t v) { return shown == Shown::Hex ? IdText(static_cast<uint32_t>(v)) : std::to_string(v); };
-        Report(pos, fmt::format("{} {} is outside {} to {}", what, text(value), text(low), text(high)));
+        Report(pos, fmt::format("{} {} is outside {} to {}", what, written, text(low), text(high)));
         return low;
+    }
+
+    // A number as its author wrote it: the literal, or a const's name with the literal it names
+    // (a number above 0x7FFFFFFF is kept as a 32-bit pattern, and must not be shown as one).
+    std::string Written(const Token& token) const {
+        const auto constant = source_.consts.find(token.text);
+        if (constant == source_.consts.end()) return token.text;
+        return fmt::format("{} ({})", token.text, constant->second.written);
     }
 
     uint32_t Id() { return static_cast<uint32_t>(NumberIn(1, 0xFFFF, "ID", Shown::Hex)); }
@@ -275,6 +289,7 @@ private:
     void Statement() {
         misindented_ = nullptr;
         const Token& token = Take();
+        firstStatement_ = statements_++ == 0;
         if (token.IsWord("const")) return Const();
         if (token.IsWord("item")) return ItemStatement(token.pos);
         if (token.IsWord("let")) return LetStatement(token.pos);
@@ -284,6 +299,7 @@ private:
         if (token.IsWord("colour-key")) return ColourKeyStatement(token.pos);
         if (token.IsWord("colour-row")) return ColourRowStatement(token.pos);
         if (token.IsWord("template")) return TemplateStatement();
+        if (token.IsWord("database")) return DatabaseStatement(token.pos);
         std::string hint;
         if (token.kind == Token::Kind::Word)
             hint = DidYouMean(token.text, std::vector<std::string>(kStatementWords.begin(), kStatementWords.end()));
@@ -307,8 +323,10 @@ private:
         const SourcePos pos = Peek().pos;
         const std::string name = Name();
         Expect("=");
+        const Token& literal = Peek();
+        const std::string written = source_.consts.count(literal.text) ? source_.consts.at(literal.text).written : literal.text;
         const int64_t value = Number();
-        if (CheckNewName(pos, name)) source_.consts.emplace(name, ConstDef{value, pos, false});
+        if (CheckNewName(pos, name)) source_.consts.emplace(name, ConstDef{value, pos, false, written});
     }
 
     void ItemStatement(const SourcePos& pos) {
@@ -350,12 +368,24 @@ private:
         while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             ListCandidate candidate;
+            candidate.pos = Peek().pos;
             candidate.value = static_cast<uint16_t>(Unsigned16("list value"));
             candidate.attribute = static_cast<uint32_t>(Number());
             list.candidates.push_back(candidate);
             TakeIf(",");
         }
         source_.listTypes.push_back(std::move(list));
+    }
+
+    // database <name>: the database whose IDs the file answers, named once, before anything else.
+    void DatabaseStatement(const SourcePos& pos) {
+        const Token& name = Peek();
+        const bool known = name.kind == Token::Kind::Word && DatabaseNamed(name.text) != nullptr;
+        if (!known) Fail(name.pos, fmt::format("expected the name of a database, found {}{}", Describe(name),
+                                               DidYouMean(name.text, DatabaseNames())));
+        Take();
+        if (!firstStatement_) Fail(pos, "a file names its database once, in its first statement");
+        source_.fileDatabases[pos.file] = FileDatabase{DatabaseNamed(name.text), pos};
     }
 
     void CommandSetStatement(const SourcePos& pos) {
@@ -465,6 +495,7 @@ private:
             int& depth;
             ~Leave() { --depth; }
         } leave{depth_};
+        argumentValue_.reset();
         Take();
         auto node = std::make_shared<Node>();
         node->pos = token.pos;
@@ -482,7 +513,7 @@ private:
         } else if (token.IsWord("ints")) {
             node->form = Form::Ints;
             node->id = Id();
-            IntList(node->ints);
+            IntList(*node);
         } else if (token.IsWord("computed")) {
             node->form = Form::Computed;
             node->id = Id();
@@ -514,6 +545,8 @@ private:
                 hint = DidYouMean(token.text, std::vector<std::string>(kNodeWords.begin(), kNodeWords.end()));
             Fail(token.pos, fmt::format("expected a node, found {}{}", Describe(token), hint));
         }
+        // A leaf whose values a template's argument wrote stands where the argument does.
+        if (IsLeaf(node->form) && argumentValue_) node->pos = *argumentValue_;
         return node;
     }
 
@@ -564,6 +597,32 @@ private:
         return arguments;
     }
 
+    // A token of a template's body as its expansion places it: at the call, made by the template.
+    static Token BodyToken(const Token& token, const Token& call, const std::string& what) {
+        Token placed = token;
+        placed.pos = Made(call.pos, what, token.pos);
+        placed.end = Made(call.end, what, token.pos);
+        return placed;
+    }
+
+    // A token of an argument: where the call wrote it, made by the template at its parameter.
+    static Token ArgumentToken(const Token& token, const Token& parameter, const std::string& what) {
+        Token placed = token;
+        placed.pos = Made(token.pos, what, parameter.pos);
+        placed.end = Made(token.end, what, parameter.pos);
+        placed.fromArgument = true;
+        return placed;
+    }
+
+    // The position `row`, noting that `what`, written at `written`, made what stands there.
+    static SourcePos Made(const SourcePos& row, const std::string& what, const SourcePos& written) {
+        SourcePos made = row;
+        SourcePos site = written;
+        site.expansion = nullptr;
+        made.expansion = std::make_shared<const Expansion>(Expansion{what, site, row.expansion});
+        return made;
+    }
+
     void Expand(const Token& name) {
         const Template& definition = templates_.at(name.text);
         const std::vector<std::vector<Token>> arguments = Arguments();
@@ -573,15 +632,16 @@ private:
             diagnostics_.Note(definition.pos, "defined here");
             throw ParseFailure{};
         }
+        const std::string what = fmt::format("template '{}'", name.text);
         auto expansion = std::make_unique<std::vector<Token>>();
         for (const Token& token : definition.body) {
             const auto parameter = std::find(definition.parameters.begin(), definition.parameters.end(), token.text);
             if (token.kind != Token::Kind::Word || parameter == definition.parameters.end()) {
-                expansion->push_back(token);
+                expansion->push_back(BodyToken(token, name, what));
                 continue;
             }
             const auto& argument = arguments[static_cast<size_t>(parameter - definition.parameters.begin())];
-            expansion->insert(expansion->end(), argument.begin(), argument.end());
+            for (const Token& written : argument) expansion->push_back(ArgumentToken(written, token, what));
         }
         expandedTokens_ += expansion->size();
         if (expandedTokens_ > kMaxExpandedTokens)
@@ -604,10 +664,16 @@ private:
         while (!TakeClose(open)) {
             if (EndsBlock(Peek())) FailUnclosed(open, "}");
             TableRow row;
-            row.pos = Peek().pos;
+            row.pos = Made(Peek().pos, "the table", pos);
             for (size_t column = 0; column < slots.size(); ++column) {
-                row.keys.emplace_back(std::vector<int64_t>{Number()});
-                while (TakeIf("|")) row.keys.back().push_back(Number());
+                row.keys.emplace_back();
+                row.keyPositions.emplace_back();
+                row.keyTexts.emplace_back();
+                do {
+                    row.keyPositions.back().push_back(Made(Peek().pos, "the table", pos));
+                    row.keyTexts.back().push_back(Written(Peek()));
+                    row.keys.back().push_back(Number());
+                } while (TakeIf("|"));
             }
             Expect(":");
             row.node = ParseNode();
@@ -642,7 +708,10 @@ private:
         node->key = slots[column];
         for (const auto& [key, members] : groups) {
             const NodePtr target = TableLevel(pos, slots, members, column + 1);
-            for (int64_t value : key) node->cases.push_back(Case{Case::Kind::Value, value, 0, "", target, members.front()->pos});
+            const TableRow& first = *members.front();
+            for (size_t i = 0; i < key.size(); ++i)
+                node->cases.push_back(Case{Case::Kind::Value, key[i], 0, "", target, first.keyPositions[column][i],
+                                           first.keyTexts[column][i], ""});
         }
         return node;
     }
@@ -670,12 +739,13 @@ private:
         }
     }
 
-    void IntList(std::vector<int64_t>& ints) {
+    void IntList(Node& node) {
         const Token& open = ExpectOpen("[");
         while (!TakeIf("]")) {
             if (TakeIf(",")) continue;
             if (EndsBlock(Peek()) || IsReserved(Peek()) || Peek().kind != Token::Kind::Word) FailUnclosed(open, "]");
-            ints.push_back(Number());
+            node.intPositions.push_back(Peek().pos);
+            node.ints.push_back(Number());
         }
     }
 
@@ -726,7 +796,7 @@ private:
         const Token& token = Take();
         std::vector<Case> values;
         if (token.IsWord("default")) {
-            values.push_back(Case{Case::Kind::Default, 0, 0, "", nullptr, token.pos});
+            values.push_back(Case{Case::Kind::Default, 0, 0, "", nullptr, token.pos, "", ""});
         } else if (token.IsWord("case")) {
             do values.push_back(CaseValue(node)); while (TakeIf(","));
         } else {
@@ -750,12 +820,14 @@ private:
             return value;
         }
         if (node.form == Form::SwitchString) Fail(Peek().pos, "a string switch takes quoted texts as cases");
+        value.written = Written(Peek());
         value.value = Number();
         if (Peek().Is("..")) {
             if (node.form != Form::SwitchValue && node.form != Form::SwitchMasked)
                 Report(Peek().pos, "ranges belong in value and masked switches");
             Take();
             value.kind = Case::Kind::Range;
+            value.writtenHigh = Written(Peek());
             value.high = Number();
         }
         return value;
@@ -766,6 +838,9 @@ private:
     std::vector<std::unique_ptr<std::vector<Token>>> expansions_;  // every expansion, kept while parsing
     size_t expandedTokens_ = 0;
     const Token* previous_ = nullptr;
+    int statements_ = 0;
+    bool firstStatement_ = false;  // the statement being read is the file's first
+    std::optional<SourcePos> argumentValue_;  // the first token taken from an argument since the node began
     std::map<std::string, Template> templates_;
     std::map<std::string, std::pair<char, int64_t>> colourRowNames_;  // the table and number of each named row
     int depth_ = 0;
@@ -779,7 +854,7 @@ private:
 }  // namespace
 
 void Parser::Parse(const std::string& fileName, const std::string& text) {
-    FileParser(Tokenize(fileName, text, diagnostics_), source_, itemNames_, diagnostics_).Run();
+    FileParser(Tokenize(fileName, text, diagnostics_, source_.unreachedMarks), source_, itemNames_, diagnostics_).Run();
 }
 
 }  // namespace xrbc

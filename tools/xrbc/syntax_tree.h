@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/model_constants.h"
 #include "tools/xrbc/diagnostics.h"
 
 namespace xrbc {
@@ -41,6 +43,8 @@ struct Case {
     std::string text;   // Text
     NodePtr target;
     SourcePos pos;
+    std::string written;      // Value, Range: the value (the low bound) as the source writes it
+    std::string writtenHigh;  // Range: the high bound as the source writes it
 };
 
 struct Node {
@@ -49,6 +53,7 @@ struct Node {
     uint32_t id = 0;                // leaves: the ID answered
     std::vector<uint8_t> bytes;     // Bytes, Wide (without the NUL)
     std::vector<int64_t> ints;      // Ints
+    std::vector<SourcePos> intPositions;  // Ints: where each value is written
     uint16_t selector = 0;          // Computed
     int64_t key = 0;                // slot, guard key, printer-data number or system value id
     int64_t mask = 0;               // SwitchMasked
@@ -68,6 +73,7 @@ struct Item {
 struct ListCandidate {
     uint16_t value = 0;
     uint32_t attribute = 0;
+    SourcePos pos;
 };
 
 struct ListType {
@@ -103,6 +109,7 @@ struct ConstDef {
     int64_t value = 0;
     SourcePos pos;
     bool used = false;
+    std::string written;  // the number as the source writes it, for messages
 };
 
 inline bool IsLeaf(Form form) {
@@ -144,6 +151,53 @@ std::vector<const Node*> ReachableNodes(const Roots& roots) {
     return order;
 }
 
+// A line whose content no setting is expected to reach, and why: "# unreached: <reason>".
+struct UnreachedMark {
+    SourcePos pos;
+    std::string reason;
+};
+
+// The database a file answers, as its `database` statement names it.
+struct FileDatabase {
+    const xrb::IdBlock* block = nullptr;
+    SourcePos pos;
+};
+
+inline bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+// The ID block of the user-visible database with this name ("PA", "pa"), or null.
+inline const xrb::IdBlock* DatabaseNamed(const std::string& name) {
+    for (const xrb::IdBlock& block : xrb::kIdBlocks) {
+        if (block.accessor != nullptr && EqualIgnoringCase(name, block.name)) return &block;
+    }
+    return nullptr;
+}
+
+inline std::vector<std::string> DatabaseNames() {
+    std::vector<std::string> names;
+    for (const xrb::IdBlock& block : xrb::kIdBlocks) {
+        if (block.accessor != nullptr) names.emplace_back(block.name);
+    }
+    return names;
+}
+
+// Whether the case matches the value; a default matches everything.
+inline bool Matches(const Case& value, int64_t selector) {
+    switch (value.kind) {
+        case Case::Kind::Value: return value.value == selector;
+        case Case::Kind::Range: return value.value <= selector && selector <= value.high;
+        case Case::Kind::Default: return true;
+        case Case::Kind::Text: return false;
+    }
+    return false;
+}
+
 // Everything the files of one image say, in the order they say it.
 struct Source {
     std::vector<Item> items;
@@ -155,6 +209,8 @@ struct Source {
     std::vector<CommandSet> commandSets;
     std::vector<ColourKey> colourKeys;
     std::vector<ColourRow> colourRows;
+    std::map<std::string, FileDatabase> fileDatabases;  // by file, for the files that name theirs
+    std::vector<UnreachedMark> unreachedMarks;
 };
 
 }  // namespace xrbc

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/model_constants.h"
 #include "tools/xrbq/ask.h"
 #include "tools/xrbq/report.h"
 #include "xrb/version.h"
@@ -69,18 +70,22 @@ build of it over the same space and prints every answer that differs, both decod
 refuses a library of the other kind (the kernel-mode against the user-mode one, told apart by
 their accessors and image modules) unless --across-kinds is given, and needs the image module
 beside the other library, whose settings space it also asks.
+--coverage walks the same space and prints, for each source line of the content, whether any
+setting reaches it; a line none reaches is dead content unless the source marks it
+"# unreached: <reason>".
 
 JSON: under --json, --explain adds the walk to the object; --list prints one array, each ID also
 with "sizes", the sizes of its DBR_OK answers over its settings space; --space and
 --diff print one object per line (JSON Lines): --space {"id", "settings", "status", "size",
 "value"}, --diff {"id", "settings", "answers": [this build's, the other's]}, each answer with
-"status", "size" and "value" (hex bytes, present with DBR_OK). --tree and --dot have no JSON form
-and refuse --json.
+"status", "size" and "value" (hex bytes, present with DBR_OK). --tree, --dot and --coverage have
+no JSON form and refuse --json.
 
 Exit codes: 0 the accessor returned DBR_OK; 1 it returned any other status; 2 usage error;
 3 the query could not be made (library, accessor or image module missing, host set-up failed, a
---diff across kinds not asked for). --space: 1 when
-a walk differs from the library; --diff: 1 when an answer differs. Under --json every error is
+--diff across kinds not asked for). --space: 1 when a walk differs from the library; --diff: 1
+when an answer differs; --coverage: 1 when a line is dead content, or marked unreached but
+reached. Under --json every error is
 one JSON object with "status" and "message".
 After the query xrbq warns on stderr about memory or printers the library left behind.)";
 
@@ -98,6 +103,7 @@ struct RawOptions {
     bool dot = false;
     bool list = false;
     bool space = false;
+    bool coverage = false;
     std::optional<std::string> diff;
     bool acrossKinds = false;
     std::string library = "user";
@@ -375,6 +381,18 @@ OutputFormat ParseFormat(const std::string& text) {
     return OutputFormat::Auto;
 }
 
+// An ID by number, or an internal ID by the name the content and the queries give it
+// ("COMMAND_ID").
+uint32_t ParseId(const std::string& text) {
+    const IdRange internal = BlockOf(DatabaseKind::Internal).ids;
+    for (uint32_t id = internal.first; id <= internal.last; ++id) {
+        if (InternalIdName(static_cast<uint16_t>(id)) == text) return id;
+    }
+    return ParseUnsigned(text, "ID");
+}
+
+bool IsInternalId(uint32_t id) { return id <= 0xFFFF && BlockOf(DatabaseKind::Internal).ids.Holds(id); }
+
 tools::DatabaseName ResolveDatabase(const RawOptions& raw, uint32_t id) {
     if (raw.database) return *tools::ParseDatabaseName(*raw.database);
     if (const auto database = tools::DatabaseForId(id)) return *database;
@@ -388,11 +406,14 @@ Mode ChooseMode(const RawOptions& raw) {
     if (raw.list) return Mode::List;
     if (raw.space) return Mode::Space;
     if (raw.diff) return Mode::Diff;
+    if (raw.coverage) return Mode::Coverage;
     return Mode::Ask;
 }
 
-// --list, --space and --diff cover every ID; --space and --diff may be narrowed to one.
-bool NeedsId(Mode mode) { return mode != Mode::List && mode != Mode::Space && mode != Mode::Diff; }
+// --list, --space, --diff and --coverage cover every ID; all but --list may be narrowed to one.
+bool NeedsId(Mode mode) {
+    return mode != Mode::List && mode != Mode::Space && mode != Mode::Diff && mode != Mode::Coverage;
+}
 
 Request BuildRequest(const RawOptions& raw) {
     Request request;
@@ -402,13 +423,14 @@ Request BuildRequest(const RawOptions& raw) {
     if (!raw.id && NeedsId(request.mode)) throw UsageError("an item ID is required (or --list, --space, --diff)");
     if (raw.id && request.mode == Mode::List) throw UsageError("--list lists every ID: give no ID");
     if (raw.id) {
-        request.id = ParseUnsigned(*raw.id, "ID");
-        request.database = ResolveDatabase(raw, request.id);
+        request.id = ParseId(*raw.id);
+        request.internal = IsInternalId(request.id) && !raw.database;
+        if (!request.internal) request.database = ResolveDatabase(raw, request.id);
     }
     if (raw.diff) request.otherLibrary = ParseLibrary(*raw.diff).path;
     request.acrossKinds = raw.acrossKinds;
-    if (raw.json && (request.mode == Mode::Tree || request.mode == Mode::Dot)) {
-        throw UsageError("--json: --tree and --dot have no JSON form");
+    if (raw.json && (request.mode == Mode::Tree || request.mode == Mode::Dot || request.mode == Mode::Coverage)) {
+        throw UsageError("--json: --tree, --dot and --coverage have no JSON form");
     }
     request.values = BuildValues(raw);
     request.strings = BuildStrings(raw);
@@ -439,7 +461,10 @@ std::vector<std::string> DatabaseOptionNames() {
 void DefineOptions(CLI::App& app, RawOptions& raw) {
     app.footer(kFooter);
     app.set_version_flag("--version", std::string("xrbq ") + XRB_VERSION_FULL_TEXT);
-    AddOptional(app, "ID", raw.id, "Item ID")->type_name("ID");
+    AddOptional(app, "ID", raw.id,
+                "Item ID; an internal ID (0x5001 to 0x5FFF, or a name such as COMMAND_ID) is answered by "
+                "xrbq's own walk, as no accessor asks it")
+        ->type_name("ID");
     const auto explain = app.add_flag("--explain", raw.explain,
                                       "Show the walk that gave the answer, step by step, with source lines");
     const auto tree = app.add_flag("--tree", raw.tree, "Show the item's tree, indented, with source lines");
@@ -456,7 +481,10 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
     app.add_flag("--across-kinds", raw.acrossKinds,
                  "Let --diff compare the kernel-mode library with the user-mode one")
         ->needs(diff);
-    const std::vector<CLI::Option*> modes = {explain, tree, dot, list, space, diff};
+    const auto coverage = app.add_flag("--coverage", raw.coverage,
+                                       "Walk the settings space of every ID and show which source lines "
+                                       "no setting reaches");
+    const std::vector<CLI::Option*> modes = {explain, tree, dot, list, space, diff, coverage};
     for (CLI::Option* mode : modes) {
         for (CLI::Option* other : modes) {
             if (other != mode) mode->excludes(other);

@@ -11,16 +11,29 @@ namespace xrb::xrbq {
 
 namespace {
 
-std::vector<NodeOrigin> ReadNodeMap(const std::string& path) {
+nlohmann::json ReadNodeMap(const std::string& path) {
     std::ifstream in(path);
     if (!in) return {};
     const nlohmann::json map = nlohmann::json::parse(in, nullptr, false);
+    return map.is_object() ? map : nlohmann::json{};
+}
+
+std::vector<NodeOrigin> NodeOrigins(const nlohmann::json& map) {
     std::vector<NodeOrigin> origins;
-    if (!map.is_object() || !map.contains("nodes")) return origins;
+    if (!map.contains("nodes")) return origins;
     for (const nlohmann::json& node : map["nodes"]) {
-        origins.push_back({node.value("file", std::string()), node.value("line", 0u)});
+        origins.push_back({node.value("file", std::string()), node.value("line", 0u), node.value("item", std::string())});
     }
     return origins;
+}
+
+std::vector<UnreachedLine> UnreachedLines(const nlohmann::json& map) {
+    std::vector<UnreachedLine> lines;
+    if (!map.contains("unreached")) return lines;
+    for (const nlohmann::json& mark : map["unreached"]) {
+        lines.push_back({mark.value("file", std::string()), mark.value("line", 0u), mark.value("reason", std::string())});
+    }
+    return lines;
 }
 
 template <typename Function>
@@ -50,7 +63,9 @@ Content Content::ForLibrary(const std::string& libraryPath) {
     content.module_ = std::shared_ptr<void>(module, dlclose);
     content.image_ = Symbol<const DatabaseImage* (*)()>(module, "xrbq_database_image", path)();
     content.kernelMode_ = Symbol<int (*)()>(module, "xrbq_kernel_mode", path)() != 0;
-    content.origins_ = ReadNodeMap(Symbol<const char* (*)()>(module, "xrbq_node_map_path", path)());
+    const nlohmann::json map = ReadNodeMap(Symbol<const char* (*)()>(module, "xrbq_node_map_path", path)());
+    content.origins_ = NodeOrigins(map);
+    content.unreached_ = UnreachedLines(map);
     return content;
 }
 

@@ -18,6 +18,14 @@ namespace xrb::xrbq {
 struct NodeOrigin {
     std::string file;
     uint32_t line = 0;
+    std::string item;  // the item the node was laid out in
+};
+
+// A source line the content marks as reached by no setting on purpose.
+struct UnreachedLine {
+    std::string file;
+    uint32_t line = 0;
+    std::string reason;
 };
 
 class Content {
@@ -35,6 +43,9 @@ public:
     std::optional<uint32_t> StartNode(uint16_t id) const;
     // Every ID of the IdIndex, in its order.
     std::vector<uint16_t> IndexedIds() const;
+    // Where each node came from, by node index, as the node map says (empty without one).
+    const std::vector<NodeOrigin>& origins() const { return origins_; }
+    const std::vector<UnreachedLine>& unreachedLines() const { return unreached_; }
 
 private:
     Content() = default;
@@ -42,6 +53,7 @@ private:
     std::shared_ptr<void> module_;
     const DatabaseImage* image_ = nullptr;
     std::vector<NodeOrigin> origins_;
+    std::vector<UnreachedLine> unreached_;
     bool kernelMode_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "tools/xrbq/command_line.h"
 #include "tools/xrbq/content.h"
 #include "tools/xrbq/content_view.h"
+#include "tools/xrbq/coverage.h"
 #include "tools/xrbq/host_session.h"
 #include "tools/xrbq/report.h"
 #include "tools/xrbq/settings.h"
@@ -22,10 +23,6 @@ namespace {
 
 using namespace xrb;
 using namespace xrb::xrbq;
-
-tools::Library OpenLibrary(const LibraryChoice& choice) {
-    return choice.kind ? tools::Library::Open(*choice.kind) : tools::Library::Open(choice.path);
-}
 
 std::string LibraryLabel(const LibraryChoice& choice) {
     if (!choice.kind) return choice.path;
@@ -59,7 +56,30 @@ std::vector<std::string> ExplanationLines(const Content& content, const std::vec
     return lines;
 }
 
+// An internal ID has no accessor: the composite queries ask it of the engine directly, and so
+// does xrbq's own walk, which gives the answer.
+int RunInternalAsk(Request request) {
+    const tools::Library library = OpenLibrary(request.library);
+    const Content content = Content::ForLibrary(library.path());
+    if (!request.time) request.time = Now();
+    if (!request.measurement) request.measurement = 0;
+    Report report;
+    report.library = LibraryLabel(request.library);
+    report.libraryPath = library.path();
+    report.id = request.id;
+    report.internal = true;
+    report.format = request.format;
+    RequestSettings settings(request, content.kernelMode());
+    const TracedAnswer traced = TraceQuery(content, std::nullopt, request.id, settings,
+                                           {*request.time, *request.measurement}, request.bufferSize);
+    report.answer = traced.answer;
+    if (request.mode == Mode::Explain) report.explanation = ExplanationLines(content, traced.steps);
+    std::cout << (request.json ? RenderJson(report) : RenderText(report));
+    return report.answer.status == DBR_OK ? kExitOk : kExitStatus;
+}
+
 int RunAsk(Request request) {
+    if (request.internal) return RunInternalAsk(request);
     const tools::Library library = OpenLibrary(request.library);
     const tools::Accessor accessor = library.accessor(request.database);
     if (!accessor) {
@@ -118,6 +138,7 @@ int Run(const Request& request) {
         case Mode::List: return RunContentView(request);
         case Mode::Space: return RunSpace(request, std::cout, std::cerr);
         case Mode::Diff: return RunDiff(request, std::cout, std::cerr);
+        case Mode::Coverage: return RunCoverage(request, std::cout, std::cerr);
     }
     return kExitFailure;
 }

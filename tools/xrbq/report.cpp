@@ -162,8 +162,9 @@ std::string RenderText(const Report& report) {
     std::ostringstream out;
     AddLine(out, "library", report.library + "  " + report.libraryPath);
     AddLine(out, "query",
-            std::string(tools::TitleOf(report.database)) + " ID " +
-                std::to_string(report.id) + " (" + HexId(report.id) + ")");
+            std::string(report.internal ? "internal" : tools::TitleOf(report.database)) + " ID " +
+                std::to_string(report.id) + " (" + HexId(report.id) + ")" +
+                (report.internal ? ", answered by xrbq's walk of the image: no accessor asks it" : ""));
     AddLine(
         out, "status",
         std::string(tools::StatusName(answer.status)) + " (" + std::to_string(answer.status) + ")");
@@ -183,7 +184,7 @@ std::string RenderJson(const Report& report) {
     nlohmann::ordered_json json;
     json["library"] = report.library;
     json["path"] = report.libraryPath;
-    json["database"] = tools::ToString(report.database);
+    json["database"] = report.internal ? "internal" : tools::ToString(report.database);
     json["id"] = report.id;
     json["status"] = {{"name", tools::StatusName(answer.status)},
                       {"code", answer.status},

@@ -21,6 +21,7 @@ struct Report {
     Answer answer;
     AnswerRoute route = AnswerRoute::Tree;  // how the value is laid out
     std::vector<std::string> explanation;   // the steps of --explain, one line each
+    bool internal = false;  // an internal ID, answered by xrbq's own walk instead of the library
 };
 
 // An error of xrbq itself as one JSON object on one line: {"status": kind, "message": ...}.

@@ -22,8 +22,8 @@ enum ExitCode : int {
 enum class OutputFormat { Auto, Text, Ints, Hex };
 
 // What xrbq does: ask one query (and explain it), show an item's tree, list the library's IDs,
-// run the settings space, or compare two builds over it.
-enum class Mode { Ask, Explain, Tree, Dot, List, Space, Diff };
+// run the settings space, compare two builds over it, or show which source lines it reaches.
+enum class Mode { Ask, Explain, Tree, Dot, List, Space, Diff, Coverage };
 
 struct LibraryChoice {
     std::optional<tools::LibraryKind> kind;  // empty: `path` names the library file
@@ -69,6 +69,7 @@ struct Request {
     bool json = false;
     std::string otherLibrary;  // --diff: the other build of the library
     bool acrossKinds = false;  // --diff may compare a kernel-mode with a user-mode library
+    bool internal = false;     // an internal ID: no accessor asks it, so xrbq's own walk answers
 };
 
 }  // namespace xrb::xrbq

@@ -96,18 +96,7 @@ bool SameAnswer(const Answer& a, const Answer& b) {
     return a.status == b.status && a.sizeWord == b.sizeWord && a.value == b.value;
 }
 
-Request SpaceBase(const Request& request) {
-    Request base = request;
-    if (!base.time) base.time = kSpaceEnvironment.time;
-    if (!base.measurement) base.measurement = kSpaceEnvironment.measurement;
-    return base;
-}
-
 TraceEnvironment EnvironmentOf(const Request& request) { return {*request.time, *request.measurement}; }
-
-tools::Library OpenLibrary(const LibraryChoice& choice) {
-    return choice.kind ? tools::Library::Open(*choice.kind) : tools::Library::Open(choice.path);
-}
 
 std::vector<uint32_t> IdsToRun(const Request& request, const std::vector<const Content*>& contents) {
     if (request.idGiven) return {request.id};
@@ -123,6 +112,17 @@ void Warn(std::ostream& errors, const std::vector<std::string>& warnings) {
 }
 
 }  // namespace
+
+Request SpaceBase(const Request& request) {
+    Request base = request;
+    if (!base.time) base.time = kSpaceEnvironment.time;
+    if (!base.measurement) base.measurement = kSpaceEnvironment.measurement;
+    return base;
+}
+
+tools::Library OpenLibrary(const LibraryChoice& choice) {
+    return choice.kind ? tools::Library::Open(*choice.kind) : tools::Library::Open(choice.path);
+}
 
 int RunSpace(const Request& request, std::ostream& out, std::ostream& errors) {
     const Request base = SpaceBase(request);

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "tools/loader/library.h"
 #include "tools/xrbq/request.h"
 
 namespace xrb::xrbq {
@@ -16,5 +17,11 @@ int RunSpace(const Request& request, std::ostream& out, std::ostream& errors);
 // Prints every (ID, settings) whose answer differs between the request's library and
 // `request.otherLibrary`, both answers decoded. Returns 0 when none differ, 1 otherwise.
 int RunDiff(const Request& request, std::ostream& out, std::ostream& errors);
+
+// The request with the clock and locale of a settings-space walk where it gives none.
+Request SpaceBase(const Request& request);
+
+// The library the request names, by kind or by file.
+tools::Library OpenLibrary(const LibraryChoice& choice);
 
 }  // namespace xrb::xrbq
