@@ -286,7 +286,8 @@ struct AskStarts {
 // The answers the content compiler precomputed for `askId` and the `count` items of `listLeaf`.
 const ItemAnswer* PrecomputedItemAnswers(const ItemAnswerTables& tables, DbNode listLeaf, uint16_t askId,
                                          uint32_t count) {
-    if (tables.rows == nullptr || tables.answers == nullptr) return nullptr;
+    // Items from the side tables have no leaf (kind 0), and no precomputed answers.
+    if (tables.rows == nullptr || tables.answers == nullptr || listLeaf.kind() == 0) return nullptr;
     for (uint32_t r = 0; r < tables.rowCount; ++r) {
         const ItemAnswerRow& row = tables.rows[r];
         if (row.leaf.a != listLeaf.a || row.leaf.b != listLeaf.b || row.askId != askId) continue;
@@ -327,6 +328,28 @@ int32_t WalkAsk(const Database& db, const PerItemStep& step, AskStarts* starts, 
     return EvaluateItemWalk(db, step.asks[ask].id, scratch, &starts->walks[ask], leaf);
 }
 
+// Every ask's precomputed answer for one entry, or none of them: taken only when each ask has one
+// for this very item and the budget can pay for all their walks, and delivered as AskEntryValues
+// would deliver them.
+bool TakeEntryPrecomputed(const Database& db, const PerItemStep& step, const AskStarts& starts, uint8_t* entries,
+                          uint32_t entry) {
+    const uint32_t item = ItemOf(entries, entry);
+    uint64_t evaluations = 0;
+    for (uint32_t a = 0; a < step.askCount; ++a) {
+        const ItemAnswer* answers = starts.precomputed[a];
+        if (starts.found[a] != DBR_OK || answers == nullptr || static_cast<uint32_t>(answers[entry].item) != item)
+            return false;
+        evaluations += answers[entry].evaluations;
+    }
+    if (db.budget != nullptr) {
+        if (db.budget->evaluationsLeft < evaluations) return false;
+        db.budget->evaluationsLeft -= static_cast<uint32_t>(evaluations);
+    }
+    for (uint32_t a = 0; a < step.askCount; ++a)
+        StoreWord(entries, EntryWordIndex(entry, step.asks[a].word), static_cast<uint32_t>(starts.precomputed[a][entry].value));
+    return true;
+}
+
 // The integers of one entry, each delivered straight into its word of the entry.
 int32_t AskEntryValues(const Database& db, const PerItemStep& step, AskStarts* starts,
                        const QueryContext* scratch, uint8_t* entries, uint32_t entry) {
@@ -355,6 +378,7 @@ int32_t AskPerItemValues(const Database& db, const PerItemStep& step, const Quer
     if (count > 0) FindAskStarts(db, step, listLeaf, count, &starts);
     int32_t result = DBR_OK;
     for (uint32_t i = 0; i < count && result == DBR_OK; ++i) {
+        if (TakeEntryPrecomputed(db, step, starts, entries, i)) continue;
         slots[step.slot] = static_cast<int32_t>(ItemOf(entries, i));
         result = AskEntryValues(db, step, &starts, scratch, entries, i);
     }
