@@ -270,15 +270,15 @@ bool HasValueSlot(const QueryContext* context, uint32_t slot) {
     return context != nullptr && context->values != nullptr && slot < context->valueCount;
 }
 
-// Where the walk of each asked ID starts, looked up once per query rather than once per entry:
-// its start node, and the point where the walks for different items part ways, below which each
-// entry walks alone (found when the first entry is walked); and the answers the content compiler
-// precomputed for the list's items, if any. A failed lookup is kept and reported where the
-// entry's ask would have met it.
+// Where the walk of each asked ID starts, looked up once per query rather than once per entry,
+// when the first entry's ask is walked: the ID's start node, and the point where the walks for
+// different items part ways, below which each entry walks alone. A failed lookup is kept and
+// reported where each entry's ask would have met it. Beside them, the answers the content compiler
+// precomputed for the list's items, if any; the compiler writes them only for IDs the image
+// indexes, so an ask answered from them needs no lookup.
 struct AskStarts {
-    DbNode start[kMaxAsksPerItem];
+    bool lookedUp[kMaxAsksPerItem];
     int32_t found[kMaxAsksPerItem];
-    bool prepared[kMaxAsksPerItem];
     ItemWalks walks[kMaxAsksPerItem];
     const ItemAnswer* precomputed[kMaxAsksPerItem];
 };
@@ -310,21 +310,23 @@ bool TakePrecomputed(const Database& db, const ItemAnswer* answers, uint32_t ent
     return true;
 }
 
-void FindAskStarts(const Database& db, const PerItemStep& step, DbNode listLeaf, uint32_t count, AskStarts* starts) {
+void FindPrecomputedAnswers(const Database& db, const PerItemStep& step, DbNode listLeaf, uint32_t count,
+                            AskStarts* starts) {
     const ItemAnswerTables& precomputed = SideTablesOf(*db.image).itemAnswers;
-    for (uint32_t a = 0; a < step.askCount; ++a) {
-        starts->found[a] = FindStartNode(*db.image, step.asks[a].id, &starts->start[a]);
+    for (uint32_t a = 0; a < step.askCount; ++a)
         starts->precomputed[a] = PrecomputedItemAnswers(precomputed, listLeaf, step.asks[a].id, count);
-    }
 }
 
 // The walk of an entry's ask from where the items' walks part ways.
 int32_t WalkAsk(const Database& db, const PerItemStep& step, AskStarts* starts, uint32_t ask,
                 const QueryContext* scratch, DbNode* leaf) {
-    if (!starts->prepared[ask]) {
-        starts->walks[ask] = PrepareItemWalks(db, scratch, starts->start[ask], step.slot);
-        starts->prepared[ask] = true;
+    if (!starts->lookedUp[ask]) {
+        DbNode start{};
+        starts->found[ask] = FindStartNode(*db.image, step.asks[ask].id, &start);
+        if (starts->found[ask] == DBR_OK) starts->walks[ask] = PrepareItemWalks(db, scratch, start, step.slot);
+        starts->lookedUp[ask] = true;
     }
+    if (starts->found[ask] != DBR_OK) return starts->found[ask];
     return EvaluateItemWalk(db, step.asks[ask].id, scratch, &starts->walks[ask], leaf);
 }
 
@@ -337,8 +339,7 @@ bool TakeEntryPrecomputed(const Database& db, const PerItemStep& step, const Ask
     uint64_t evaluations = 0;
     for (uint32_t a = 0; a < step.askCount; ++a) {
         const ItemAnswer* answers = starts.precomputed[a];
-        if (starts.found[a] != DBR_OK || answers == nullptr || static_cast<uint32_t>(answers[entry].item) != item)
-            return false;
+        if (answers == nullptr || static_cast<uint32_t>(answers[entry].item) != item) return false;
         evaluations += answers[entry].evaluations;
     }
     if (db.budget != nullptr) {
@@ -354,7 +355,6 @@ bool TakeEntryPrecomputed(const Database& db, const PerItemStep& step, const Ask
 int32_t AskEntryValues(const Database& db, const PerItemStep& step, AskStarts* starts,
                        const QueryContext* scratch, uint8_t* entries, uint32_t entry) {
     for (uint32_t a = 0; a < step.askCount; ++a) {
-        if (starts->found[a] != DBR_OK) return starts->found[a];
         uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
         if (TakePrecomputed(db, starts->precomputed[a], entry, ItemOf(entries, entry), word)) continue;
         DbNode leaf{};
@@ -375,7 +375,7 @@ int32_t AskPerItemValues(const Database& db, const PerItemStep& step, const Quer
     // The value array lives in the scratch context's own block; the record only reads it as const.
     auto* slots = const_cast<int32_t*>(scratch->values);
     AskStarts starts{};
-    if (count > 0) FindAskStarts(db, step, listLeaf, count, &starts);
+    if (count > 0) FindPrecomputedAnswers(db, step, listLeaf, count, &starts);
     int32_t result = DBR_OK;
     for (uint32_t i = 0; i < count && result == DBR_OK; ++i) {
         if (TakeEntryPrecomputed(db, step, starts, entries, i)) continue;
