@@ -17,18 +17,8 @@ namespace {
 using nlohmann::json;
 using tools::DatabaseName;
 
-constexpr uint32_t kFirstCompositeId = 4108;
-constexpr uint32_t kLastCompositeId = 4126;
-constexpr uint32_t kPlainIdAmongComposites = 4117;
 // The Root item that names the configuration value of each printer-data number.
 constexpr uint32_t kPrinterDataNamesId = 8;
-// The internal items: no accessor asks them, but the composite queries combine them.
-constexpr uint32_t kFirstInternalId = 0x5001;
-constexpr uint32_t kLastInternalId = 0x5FFF;
-// Composite IDs are asked under this many of the Drv and internal settings of the corpus, spread evenly.
-constexpr size_t kCompositeContexts = 24;
-
-bool IsInternalId(uint32_t id) { return id >= kFirstInternalId && id <= kLastInternalId; }
 
 json ReadJson(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -113,30 +103,17 @@ void LoadLibrary(const std::filesystem::path& file, const tools::Library& loaded
     const json document = ReadJson(file);
     const std::string library = document["library"];
     const json& queries = document["queries"];
-    const size_t valueSlots = SlotCount(queries, "values");
-    const size_t stringSlots = SlotCount(queries, "strings");
+    const json& composites = document["composites"];
+    const size_t valueSlots = std::max(SlotCount(queries, "values"), SlotCount(composites, "values"));
+    const size_t stringSlots = std::max(SlotCount(queries, "strings"), SlotCount(composites, "strings"));
     PrinterPool printers(loaded.accessor(DatabaseName::Root));
-    std::vector<const json*> drvSettings;
-    std::vector<json> printerSettings;  // every distinct printer-data setting of the corpus
     for (const json& settings : queries) {
-        if (!settings["printerData"].empty() &&
-            std::find(printerSettings.begin(), printerSettings.end(), settings["printerData"]) == printerSettings.end())
-            printerSettings.push_back(settings["printerData"]);
-        const uint32_t id = settings["id"];
-        const auto database = tools::DatabaseForId(id);
-        if (database == DatabaseName::Drv || IsInternalId(id)) drvSettings.push_back(&settings);
-        auto query = MakeQuery(library, loaded, id, settings, valueSlots, stringSlots, printers);
+        auto query = MakeQuery(library, loaded, settings["id"], settings, valueSlots, stringSlots, printers);
         if (query != nullptr && !query->composite) corpus.plain.push_back(std::move(query));
     }
-    if (drvSettings.empty()) return;
-    for (uint32_t id = kFirstCompositeId; id <= kLastCompositeId; ++id) {
-        if (!IsCompositeId(id)) continue;
-        for (size_t i = 0; i < kCompositeContexts; ++i) {
-            // A driver asks these with its printer: each in turn has one of the printer-data settings.
-            json settings = *drvSettings[i * drvSettings.size() / kCompositeContexts];
-            if (!printerSettings.empty()) settings["printerData"] = printerSettings[i % printerSettings.size()];
-            corpus.composite.push_back(MakeQuery(library, loaded, id, settings, valueSlots, stringSlots, printers));
-        }
+    for (const json& settings : composites) {
+        auto query = MakeQuery(library, loaded, settings["id"], settings, valueSlots, stringSlots, printers);
+        if (query != nullptr) corpus.composite.push_back(std::move(query));
     }
 }
 
@@ -155,10 +132,6 @@ void ForEachQuery(const Corpus& corpus, Action action) {
 }
 
 }  // namespace
-
-bool IsCompositeId(uint32_t id) {
-    return id >= kFirstCompositeId && id <= kLastCompositeId && id != kPlainIdAmongComposites;
-}
 
 Answer Ask(const Query& query, std::vector<uint8_t>& buffer) {
     Answer answer;

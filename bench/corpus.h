@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/composite_ids.h"
 #include "tools/loader/library.h"
 #include "xrb/xrb.h"
 
@@ -48,13 +49,9 @@ struct Query {
     std::map<uint32_t, int32_t> printerData;  // the value the printer holds for each printer-data number
 };
 
-// The Drv IDs the Drv accessor hands to the composite queries: attribute lists, command sets
-// and the colour record.
-bool IsCompositeId(uint32_t id);
-
 struct Corpus {
     std::vector<std::unique_ptr<Query>> plain;      // every indexed ID that has an accessor
-    std::vector<std::unique_ptr<Query>> composite;  // every composite ID under sampled Drv settings
+    std::vector<std::unique_ptr<Query>> composite;  // every composite ID under the settings the corpus gives it
 };
 
 // Loads the corpus of both libraries from `directory`, sets up the printers its printer-data

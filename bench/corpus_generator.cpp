@@ -4,8 +4,13 @@
 // every other slot reads 0. So the corpus follows the content wherever it changes, and nothing in
 // it is picked by hand.
 //
+// The composite IDs get settings of their own: a command set the ways that answer every one of
+// its pieces at once, the colour record its key records, an attribute list samples of the Drv
+// and internal settings above; each with a printer, as a driver asks them.
+//
 // Usage: corpus_generator <library name> <output.json>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -16,7 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/composite_ids.h"
 #include "engine/image.h"
+#include "queries/side_tables.h"
 
 namespace xrb::bench {
 namespace {
@@ -36,6 +43,17 @@ constexpr uint32_t kMaxVisitsPerId = 200000;
 constexpr uint32_t kMaxDepth = 64;
 // Ways beyond this many per ID are thinned evenly, so no one ID swamps the corpus.
 constexpr size_t kMaxContextsPerId = 48;
+// Each composite ID is asked under this many settings, spread evenly over those it has.
+constexpr size_t kCompositeContexts = 24;
+// Joined ways of a command set's pieces beyond this many are not looked for.
+constexpr size_t kMaxJoinedWays = 100000;
+
+// Fixes `key` to `value` unless the settings fix it to something else already.
+template <typename Map, typename Value>
+bool Fix(Map& map, uint16_t key, const Value& value) {
+    const auto [entry, inserted] = map.emplace(key, value);
+    return inserted || entry->second == value;
+}
 
 class WayFinder {
 public:
@@ -88,13 +106,6 @@ private:
     }
 
     static bool IsLeaf(uint8_t kind) { return (kind >= NK_BYTES && kind <= NK_WIDE_TEXT) || kind == NK_COMPUTED; }
-
-    // Fixes `key` to `value` unless the way has fixed it to something else already.
-    template <typename Map, typename Value>
-    static bool Fix(Map& map, uint16_t key, const Value& value) {
-        const auto [entry, inserted] = map.emplace(key, value);
-        return inserted || entry->second == value;
-    }
 
     void VisitGuardedList(const DbNode& list, const Assignment& fixed, uint32_t depth) {
         for (uint32_t i = 0; i < list.count(); ++i) {
@@ -179,15 +190,101 @@ std::vector<Assignment> Thin(const std::set<Assignment>& ways) {
     return kept;
 }
 
+// The settings that fix, without contradiction, both what `a` fixes and what `b` fixes.
+std::optional<Assignment> Join(const Assignment& a, const Assignment& b) {
+    Assignment joined = a;
+    for (const auto& [slot, value] : b.values)
+        if (!Fix(joined.values, slot, value)) return std::nullopt;
+    for (const auto& [slot, text] : b.strings)
+        if (!Fix(joined.strings, slot, text)) return std::nullopt;
+    for (const auto& [number, value] : b.printerData)
+        if (!Fix(joined.printerData, number, value)) return std::nullopt;
+    return joined;
+}
+
+// Every way down each piece of a command set to its command, joined: settings under which every
+// piece answers.
+std::set<Assignment> CommandSetWays(const DatabaseImage& image, const CommandTables& commands,
+                                    const CommandSetRow& set) {
+    std::set<Assignment> joined{Assignment{}};
+    for (uint32_t piece = 0; piece < set.pieceCount; ++piece) {
+        const uint64_t entry = uint64_t{set.firstPiece} + piece;
+        if (entry >= commands.pieceCount) return {};
+        const std::set<Assignment> ways = WayFinder(image, COMMAND_ID).Find(commands.pieceNodes[entry]);
+        std::set<Assignment> next;
+        for (const Assignment& before : joined)
+            for (const Assignment& way : ways)
+                if (auto both = Join(before, way); both && next.size() < kMaxJoinedWays) next.insert(*both);
+        joined = std::move(next);
+    }
+    return joined;
+}
+
+// The five slots each key record of the colour tables names.
+std::set<Assignment> ColourRecordWays(const ColourTables& colours) {
+    std::set<Assignment> ways;
+    for (uint32_t r = 0; colours.keys != nullptr && r < colours.keyCount; ++r) {
+        const ColourKeyRecord& key = colours.keys[r];
+        ways.insert(Assignment{
+            {{4, key.slot4Key}, {9, key.slot9Key}, {5, key.slot5Key}, {8, key.slot8Key}, {6, key.slot6Key}}, {}, {}});
+    }
+    return ways;
+}
+
+// The ways an ID of the Drv or internal block took, in corpus order: the settings of the attribute
+// lists, which ask several of those trees.
+std::vector<Assignment> DrvWays(const std::vector<std::pair<uint16_t, Assignment>>& corpus) {
+    std::vector<Assignment> ways;
+    for (const auto& [id, way] : corpus) {
+        const size_t block = BlockIndexOfId(id);
+        if (block == static_cast<size_t>(DatabaseKind::Drv) || block == static_cast<size_t>(DatabaseKind::Internal))
+            ways.push_back(way);
+    }
+    return ways;
+}
+
+// Each composite ID's settings, each with a printer that holds, in turn, each printer-data setting
+// of the corpus: a driver always passes its printer.
+nlohmann::json Composites(const DatabaseImage& image, const std::vector<std::pair<uint16_t, Assignment>>& corpus) {
+    std::vector<std::map<uint16_t, int32_t>> printers;
+    for (const auto& [id, way] : corpus)
+        if (!way.printerData.empty() && std::find(printers.begin(), printers.end(), way.printerData) == printers.end())
+            printers.push_back(way.printerData);
+    const std::vector<Assignment> drvWays = DrvWays(corpus);
+    if (drvWays.empty()) return nlohmann::json::array();
+    const SideTables& tables = SideTablesOf(image);
+    nlohmann::json composites = nlohmann::json::array();
+    for (uint16_t id = kCompositeIds.first; id <= kCompositeIds.last; ++id) {
+        if (!IsCompositeId(id)) continue;
+        std::set<Assignment> ways;
+        for (uint32_t row = 0; tables.commands.sets != nullptr && row < tables.commands.setCount; ++row)
+            if (tables.commands.sets[row].id == id) ways = CommandSetWays(image, tables.commands, tables.commands.sets[row]);
+        if (id == COLOUR_RECORD_ID) ways = ColourRecordWays(tables.colours);
+        // Spread evenly over the candidates, each taken more than once when there are fewer. The
+        // samples take the printers in turn; a way of the composite's own keeps what it fixed.
+        const bool sampled = ways.empty();
+        const std::vector<Assignment> candidates = sampled ? drvWays : std::vector<Assignment>(ways.begin(), ways.end());
+        for (size_t i = 0; i < kCompositeContexts; ++i) {
+            Assignment setting = candidates[i * candidates.size() / kCompositeContexts];
+            if ((sampled || setting.printerData.empty()) && !printers.empty())
+                setting.printerData = printers[i % printers.size()];
+            composites.push_back(ContextJson(id, setting));
+        }
+    }
+    return composites;
+}
+
 nlohmann::json Corpus(const DatabaseImage& image, const std::string& name) {
-    nlohmann::json queries = nlohmann::json::array();
+    std::vector<std::pair<uint16_t, Assignment>> corpus;
     for (uint32_t entry = 0; entry < image.idCount; ++entry) {
         const uint16_t id = image.ids[entry];
         std::set<Assignment> ways = WayFinder(image, id).Find(image.idNodes[entry]);
         if (ways.empty()) ways.insert(Assignment{});  // asked all the same: its answer is an error status
-        for (const Assignment& a : Thin(ways)) queries.push_back(ContextJson(id, a));
+        for (const Assignment& a : Thin(ways)) corpus.emplace_back(id, a);
     }
-    return {{"library", name}, {"queries", queries}};
+    nlohmann::json queries = nlohmann::json::array();
+    for (const auto& [id, way] : corpus) queries.push_back(ContextJson(id, way));
+    return {{"library", name}, {"queries", queries}, {"composites", Composites(image, corpus)}};
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // What a query costs next to the cheapest thing it could be: an answer computed in advance and
 // copied out. Every query of the corpus (bench/corpus_generator.cpp) is asked with the size
 // protocol of a real caller, and the same queries are served by the precomputed-answer baseline
-// in the same run, interleaved, so a ratio stays meaningful on a loaded machine.
+// in the same run, interleaved, so a ratio stays meaningful on a loaded machine. Each group measures
+// the queries that answer; the failing ones are measured in groups of their own.
 //
-//   query_bench                  time ratios by group, then two threads against one
+//   query_bench                  the share of answering and failing queries in each group, time
+//                                ratios by group, then two threads against one
 //   query_bench --instructions   the same passes under callgrind, one dump per group and side
 //                                (bench/run.sh runs it and prints the instruction ratios)
 //   query_bench --save-answers FILE / --check-answers FILE
@@ -49,9 +51,13 @@ constexpr size_t kPerIdRounds = 16;
 // Passes over each group in the instruction mode, after one pass that warms up.
 constexpr int kInstructionPasses = 3;
 
+// The queries a group measures: those that answer (DBR_OK on the real call), or, in a failure
+// group, those that fail. `others` counts the queries of the group's kind it leaves out.
 struct Group {
     std::string name;
     std::vector<const Query*> queries;
+    size_t others = 0;
+    bool failures = false;
 };
 
 // The baseline: every answer was computed in advance and is found again from what an accessor
@@ -149,17 +155,62 @@ std::vector<const Query*> PerIdMix(const Corpus& corpus) {
     return mix;
 }
 
+bool Answers(const Query* query) { return query->answer.status == DBR_OK; }
+
+// The answering queries of `queries` under `name`.
+Group AnsweringGroup(std::string name, const std::vector<const Query*>& queries) {
+    Group group{std::move(name), {}, 0, false};
+    for (const Query* query : queries) {
+        if (Answers(query)) {
+            group.queries.push_back(query);
+        } else {
+            ++group.others;
+        }
+    }
+    return group;
+}
+
+// The failing queries of `queries` under `name`.
+Group FailureGroup(std::string name, const std::vector<std::unique_ptr<Query>>& queries) {
+    Group group{std::move(name), {}, 0, true};
+    for (const auto& query : queries) {
+        if (Answers(query.get())) {
+            ++group.others;
+        } else {
+            group.queries.push_back(query.get());
+        }
+    }
+    return group;
+}
+
+// Every group, empty ones included: PrintShares shows them all, the measurements skip the empty.
 std::vector<Group> Groups(const Corpus& corpus) {
-    std::vector<Group> groups{{"plain, each indexed ID once", PerIdMix(corpus)},
-                              {"plain, the corpus", All(corpus.plain)}};
+    std::vector<Group> groups{AnsweringGroup("plain, each indexed ID once", PerIdMix(corpus)),
+                              AnsweringGroup("plain, the corpus", All(corpus.plain))};
     std::map<std::string, std::vector<const Query*>> byDatabase;
     for (const auto& query : corpus.plain)
         byDatabase[fmt::format("{} {}", query->library, tools::ToString(query->database))].push_back(query.get());
     std::map<uint32_t, std::vector<const Query*>> byComposite;
     for (const auto& query : corpus.composite) byComposite[query->id].push_back(query.get());
-    for (auto& [name, queries] : byDatabase) groups.push_back({name, std::move(queries)});
-    for (auto& [id, queries] : byComposite) groups.push_back({fmt::format("composite {}", id), std::move(queries)});
+    for (const auto& [name, queries] : byDatabase) groups.push_back(AnsweringGroup(name, queries));
+    for (const auto& [id, queries] : byComposite) groups.push_back(AnsweringGroup(fmt::format("composite {}", id), queries));
+    groups.push_back(FailureGroup("plain, failing", corpus.plain));
+    groups.push_back(FailureGroup("composite, failing", corpus.composite));
     return groups;
+}
+
+// How many queries of each group answer and how many fail.
+void PrintShares(const std::vector<Group>& groups) {
+    std::printf("\n%-40s %8s %17s %17s\n", "group", "queries", "answering", "failing");
+    for (const Group& group : groups) {
+        const size_t answering = group.failures ? group.others : group.queries.size();
+        const size_t failing = group.failures ? group.queries.size() : group.others;
+        const double total = static_cast<double>(answering + failing);
+        std::printf("%-40s %8zu %8zu (%5.1f%%) %8zu (%5.1f%%)\n", group.name.c_str(), answering + failing, answering,
+                    100.0 * static_cast<double>(answering) / total, failing,
+                    100.0 * static_cast<double>(failing) / total);
+    }
+    std::printf("\n");
 }
 
 // Asks every query again and compares with its recorded answer; the number that differ.
@@ -251,10 +302,12 @@ int RunTimed(const Corpus& corpus, int argc, char** argv) {
     const size_t bufferSize = LargestAnswer(corpus);
     static std::vector<Group> groups;
     groups = Groups(corpus);
-    for (const Group& group : groups)
+    for (const Group& group : groups) {
+        if (group.queries.empty()) continue;
         benchmark::RegisterBenchmark(group.name.c_str(), [&group, bufferSize](benchmark::State& state) {
             TimeGroup(state, group, bufferSize);
         })->UseManualTime();
+    }
     static std::vector<const Query*> whole;
     whole = All(corpus.plain);
     for (const Query* query : All(corpus.composite)) whole.push_back(query);
@@ -287,6 +340,7 @@ int RunCounted(const Corpus& corpus) {
     }
     std::vector<uint8_t> buffer(LargestAnswer(corpus));
     for (const Group& group : Groups(corpus)) {
+        if (group.queries.empty()) continue;
         CountPass(group, "library", LibraryPass, buffer.data());
         CountPass(group, "baseline", BaselinePass, buffer.data());
     }
@@ -340,6 +394,7 @@ int main(int argc, char** argv) {
     Corpus corpus = LoadCorpus(corpusDir, kernel, user);
     Precompute(corpus);
     std::printf("%zu plain and %zu composite queries\n", corpus.plain.size(), corpus.composite.size());
+    PrintShares(Groups(corpus));
     if (!saveAnswers.empty()) {
         SaveAnswers(corpus, saveAnswers);
         return 0;

@@ -69,8 +69,9 @@ for mode in "${modes[@]}"; do
     dumps="$(mktemp -d)"
     trap 'rm -rf "$dumps"' EXIT
     valgrind --tool=callgrind --collect-atstart=no --dump-instr=no \
-      --callgrind-out-file="$dumps/callgrind.out" "$bench" --instructions >/dev/null 2>"$dumps/log" \
+      --callgrind-out-file="$dumps/callgrind.out" "$bench" --instructions >"$dumps/shares" 2>"$dumps/log" \
       || { cat "$dumps/log" >&2; exit 1; }
+    cat "$dumps/shares"
     /usr/bin/env python3 "$root/bench/callgrind_ratios.py" "$dumps"/callgrind.out.*
   fi
 done

@@ -47,17 +47,26 @@ struct ListRoute {
 };
 
 constexpr PerItemStep kNoPerItemStep{0, 0, {}};
-constexpr PerItemStep kSlot4Values{4, 2, {{LIST4108_EXTRA1_ID, kExtra1Word}, {LIST4108_EXTRA2_ID, kExtra2Word}}};
-constexpr PerItemStep kPaperValues{28, 1, {{PAPER_EXTRA1_ID, kExtra1Word}, {}}};
-constexpr PerItemStep kSlot8Values{8, 2, {{LIST4118_ATTRIBUTE_ID, kAttributeWord}, {LIST4118_EXTRA1_ID, kExtra1Word}}};
+
+// The per-item step of a tree list: its asks (written once with the model constants, where the
+// content compiler also reads them to precompute their answers) and the entry words the answers
+// go to, in the order of the asks (the second word is unused when the list asks one ID).
+static_assert(sizeof(ItemAsks::ids) / sizeof(ItemAsks::ids[0]) == kMaxAsksPerItem, "one entry word per ask");
+constexpr PerItemStep PerItemStepOf(uint16_t listId, uint32_t firstWord, uint32_t secondWord = 0) {
+    const ItemAsks asks = ItemAsksOfList(listId);
+    return {asks.slot, asks.askCount, {{asks.ids[0], firstWord}, {asks.ids[1], secondWord}}};
+}
+
+constexpr PerItemStep kSlot4Values = PerItemStepOf(4108, kExtra1Word, kExtra2Word);
+constexpr PerItemStep kSlot8Values = PerItemStepOf(4118, kAttributeWord, kExtra1Word);
 
 inline constexpr ListRoute kListRoutes[] = {
     {4108, ItemSource::Tree, true, 4, 4, kSlot4Values, false, LIST4108_DEFAULT_ID, DefaultRule::Optional},
     {4109, ItemSource::SideTable, true, 4, 4, kSlot4Values, false, LIST4108_DEFAULT_ID, DefaultRule::Optional},
     {4110, ItemSource::Tree, true, 5, 5, kNoPerItemStep, false, LIST4110_DEFAULT_ID, DefaultRule::Optional},
     {4111, ItemSource::SideTable, true, 5, 5, kNoPerItemStep, false, LIST4110_DEFAULT_ID, DefaultRule::Optional},
-    {4112, ItemSource::Tree, true, 28, 28, kPaperValues, false, 0, DefaultRule::None},
-    {4113, ItemSource::Tree, true, 28, 28, kPaperValues, true, 0, DefaultRule::None},
+    {4112, ItemSource::Tree, true, 28, 28, PerItemStepOf(4112, kExtra1Word), false, 0, DefaultRule::None},
+    {4113, ItemSource::Tree, true, 28, 28, PerItemStepOf(4113, kExtra1Word), true, 0, DefaultRule::None},
     {4114, ItemSource::Tree, true, 7, 7, kNoPerItemStep, false, LIST4114_DEFAULT_ID, DefaultRule::Optional},
     {4115, ItemSource::SideTable, true, 7, 7, kNoPerItemStep, false, LIST4114_DEFAULT_ID, DefaultRule::Optional},
     {4116, ItemSource::Tree, false, 0, 6, kNoPerItemStep, false, LIST4116_DEFAULT_ID, DefaultRule::Optional},

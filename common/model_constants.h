@@ -85,6 +85,38 @@ inline constexpr uint16_t kContentInternalIds[] = {
     LIST4108_EXTRA1_ID, LIST4116_DEFAULT_ID, PAPER_EXTRA1_ID,
 };
 
+// ---- Per-item asks of the attribute lists ----------------------------------------------------
+
+// What an attribute list asks about each of its items: the item is set into value slot `slot` of
+// a scratch context, and the internal IDs are asked under it, in order.
+struct ItemAsks {
+    uint16_t slot;
+    uint16_t askCount;
+    uint16_t ids[2];
+};
+
+// The lists whose items come from their own leaf and are asked about, each with its asks. The
+// content compiler precomputes the answers for their leaves; the queries ask them.
+struct TreeListItemAsks {
+    uint16_t listId;
+    ItemAsks asks;
+};
+
+inline constexpr TreeListItemAsks kTreeListItemAsks[] = {
+    {4108, {4, 2, {LIST4108_EXTRA1_ID, LIST4108_EXTRA2_ID}}},
+    {4112, {28, 1, {PAPER_EXTRA1_ID, 0}}},
+    {4113, {28, 1, {PAPER_EXTRA1_ID, 0}}},
+    {4118, {8, 2, {LIST4118_ATTRIBUTE_ID, LIST4118_EXTRA1_ID}}},
+};
+
+// The asks of list `listId`; none (no IDs) for a list that asks nothing about its items.
+constexpr ItemAsks ItemAsksOfList(uint16_t listId) {
+    for (const TreeListItemAsks& list : kTreeListItemAsks) {
+        if (list.listId == listId) return list.asks;
+    }
+    return {0, 0, {0, 0}};
+}
+
 // ---- Composite Drv IDs ----------------------------------------------------------------------
 
 // The Drv IDs answered by code rather than by one leaf: the attribute lists lie among the first

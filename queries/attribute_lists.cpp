@@ -139,10 +139,10 @@ bool CandidatesInPools(const ListTables& lists, uint32_t position) {
     return uint64_t{lists.starts[position]} + lists.counts[position] <= lists.poolCount;
 }
 
-// The items of the list's own leaf, written as consecutive words.
+// The items of the list's own leaf (kept in `leaf`), written as consecutive words.
 int32_t ReadTreeItems(const Database& db, uint16_t id, const QueryContext* context, uint32_t bufferSize,
-                      void* buffer, uint32_t* sizeOut, uint32_t* count) {
-    DbNode leaf{};
+                      void* buffer, uint32_t* sizeOut, uint32_t* count, DbNode* listLeaf) {
+    DbNode& leaf = *listLeaf;
     const int32_t found = FindItem(db, id, context, &leaf);
     if (found != DBR_OK) return found;
     const uint32_t items = leaf.count();
@@ -207,32 +207,97 @@ bool HasValueSlot(const QueryContext* context, uint32_t slot) {
     return context != nullptr && context->values != nullptr && slot < context->valueCount;
 }
 
-// Where the walk of each asked ID starts, looked up once per query rather than once per entry:
-// the point where the walks for different items part ways, below which each entry walks alone.
-// A failed lookup is kept and reported where the entry's ask would have met it.
+// Where the walk of each asked ID starts, looked up once per query rather than once per entry,
+// when the first entry's ask is walked: the ID's start node, and the point where the walks for
+// different items part ways, below which each entry walks alone. A failed lookup is kept and
+// reported where each entry's ask would have met it. Beside them, the answers the content compiler
+// precomputed for the list's items, if any; the compiler writes them only for IDs the image
+// indexes, so an ask answered from them needs no lookup.
 struct AskStarts {
-    ItemWalks walks[kMaxAsksPerItem];
+    bool lookedUp[kMaxAsksPerItem];
     int32_t found[kMaxAsksPerItem];
+    ItemWalks walks[kMaxAsksPerItem];
+    const ItemAnswer* precomputed[kMaxAsksPerItem];
 };
 
-void FindAskStarts(const Database& db, const PerItemStep& step, const QueryContext* scratch, AskStarts* starts) {
-    for (uint32_t a = 0; a < step.askCount; ++a) {
-        DbNode start{};
-        starts->found[a] = FindStartNode(*db.image, step.asks[a].id, &start);
-        if (starts->found[a] == DBR_OK) starts->walks[a] = PrepareItemWalks(db, scratch, start, step.slot);
+// The answers the content compiler precomputed for `askId` and the `count` items of `listLeaf`.
+const ItemAnswer* PrecomputedItemAnswers(const ItemAnswerTables& tables, DbNode listLeaf, uint16_t askId,
+                                         uint32_t count) {
+    // Items from the side tables have no leaf (kind 0), and no precomputed answers.
+    if (tables.rows == nullptr || tables.answers == nullptr || listLeaf.kind() == 0) return nullptr;
+    for (uint32_t r = 0; r < tables.rowCount; ++r) {
+        const ItemAnswerRow& row = tables.rows[r];
+        if (row.leaf.a != listLeaf.a || row.leaf.b != listLeaf.b || row.askId != askId) continue;
+        if (row.itemCount != count || uint64_t{row.firstAnswer} + count > tables.answerCount) return nullptr;
+        return tables.answers + row.firstAnswer;
     }
+    return nullptr;
+}
+
+// An entry's precomputed answer, delivered as its walk would deliver it: the integer into its word
+// and the walk's evaluations charged to the query's budget. False when there is none for this item
+// or the budget could not pay for the walk; the entry's ask is then walked.
+bool TakePrecomputed(const Database& db, const ItemAnswer* answers, uint32_t entry, uint32_t item, uint8_t* word) {
+    if (answers == nullptr || static_cast<uint32_t>(answers[entry].item) != item) return false;
+    if (db.budget != nullptr) {
+        if (db.budget->evaluationsLeft < answers[entry].evaluations) return false;
+        db.budget->evaluationsLeft -= answers[entry].evaluations;
+    }
+    StoreLittleEndian32(word, static_cast<uint32_t>(answers[entry].value));
+    return true;
+}
+
+void FindPrecomputedAnswers(const Database& db, const PerItemStep& step, DbNode listLeaf, uint32_t count,
+                            AskStarts* starts) {
+    const ItemAnswerTables& precomputed = SideTablesOf(*db.image).itemAnswers;
+    for (uint32_t a = 0; a < step.askCount; ++a)
+        starts->precomputed[a] = PrecomputedItemAnswers(precomputed, listLeaf, step.asks[a].id, count);
+}
+
+// The walk of an entry's ask from where the items' walks part ways.
+int32_t WalkAsk(const Database& db, const PerItemStep& step, AskStarts* starts, uint32_t ask,
+                const QueryContext* scratch, DbNode* leaf) {
+    if (!starts->lookedUp[ask]) {
+        DbNode start{};
+        starts->found[ask] = FindStartNode(*db.image, step.asks[ask].id, &start);
+        if (starts->found[ask] == DBR_OK) starts->walks[ask] = PrepareItemWalks(db, scratch, start, step.slot);
+        starts->lookedUp[ask] = true;
+    }
+    if (starts->found[ask] != DBR_OK) return starts->found[ask];
+    return EvaluateItemWalk(db, step.asks[ask].id, scratch, &starts->walks[ask], leaf);
+}
+
+// Every ask's precomputed answer for one entry, or none of them: taken only when each ask has one
+// for this very item and the budget can pay for all their walks, and delivered as AskEntryValues
+// would deliver them.
+bool TakeEntryPrecomputed(const Database& db, const PerItemStep& step, const AskStarts& starts, uint8_t* entries,
+                          uint32_t entry) {
+    const uint32_t item = ItemOf(entries, entry);
+    uint64_t evaluations = 0;
+    for (uint32_t a = 0; a < step.askCount; ++a) {
+        const ItemAnswer* answers = starts.precomputed[a];
+        if (answers == nullptr || static_cast<uint32_t>(answers[entry].item) != item) return false;
+        evaluations += answers[entry].evaluations;
+    }
+    if (db.budget != nullptr) {
+        if (db.budget->evaluationsLeft < evaluations) return false;
+        db.budget->evaluationsLeft -= static_cast<uint32_t>(evaluations);
+    }
+    for (uint32_t a = 0; a < step.askCount; ++a)
+        StoreWord(entries, EntryWordIndex(entry, step.asks[a].word), static_cast<uint32_t>(starts.precomputed[a][entry].value));
+    return true;
 }
 
 // The integers of one entry, each delivered straight into its word of the entry.
 int32_t AskEntryValues(const Database& db, const PerItemStep& step, AskStarts* starts,
                        const QueryContext* scratch, uint8_t* entries, uint32_t entry) {
     for (uint32_t a = 0; a < step.askCount; ++a) {
-        if (starts->found[a] != DBR_OK) return starts->found[a];
+        uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
+        if (TakePrecomputed(db, starts->precomputed[a], entry, ItemOf(entries, entry), word)) continue;
         DbNode leaf{};
-        const int32_t evaluated = EvaluateItemWalk(db, step.asks[a].id, scratch, &starts->walks[a], &leaf);
+        const int32_t evaluated = WalkAsk(db, step, starts, a, scratch, &leaf);
         if (evaluated != DBR_OK) return evaluated;
         uint32_t size = 0;
-        uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
         const int32_t asked = FailIfTooLarge(ExtractValue(db, scratch, 4, word, &size, leaf));
         if (asked != DBR_OK) return asked;
     }
@@ -240,16 +305,17 @@ int32_t AskEntryValues(const Database& db, const PerItemStep& step, AskStarts* s
 }
 
 int32_t AskPerItemValues(const Database& db, const PerItemStep& step, const QueryContext* context,
-                         uint8_t* entries, uint32_t count) {
+                         uint8_t* entries, uint32_t count, DbNode listLeaf) {
     if (!HasValueSlot(context, step.slot)) return DBR_NO_VALUE_PARAM;
     QueryContext* scratch = CreateScratchContext(kAttributeListTemplate, context);
     if (scratch == nullptr) return DBR_FAILED;
     // The value array lives in the scratch context's own block; the record only reads it as const.
     auto* slots = const_cast<int32_t*>(scratch->values);
     AskStarts starts{};
-    if (count > 0) FindAskStarts(db, step, scratch, &starts);
+    if (count > 0) FindPrecomputedAnswers(db, step, listLeaf, count, &starts);
     int32_t result = DBR_OK;
     for (uint32_t i = 0; i < count && result == DBR_OK; ++i) {
+        if (TakeEntryPrecomputed(db, step, starts, entries, i)) continue;
         slots[step.slot] = static_cast<int32_t>(ItemOf(entries, i));
         result = AskEntryValues(db, step, &starts, scratch, entries, i);
     }
@@ -305,13 +371,14 @@ int32_t MarkDefault(const Database& db, const ListRoute& route, const QueryConte
     return DBR_OK;
 }
 
+// `listLeaf` is the tree list's leaf, or none ({}) for items from the side tables.
 int32_t CompleteEntries(const Database& db, const ListRoute& route, const QueryContext* context, uint8_t* entries,
-                        uint32_t count) {
+                        uint32_t count, DbNode listLeaf) {
     SpreadItems(entries, count);
     int32_t result = DBR_OK;
     if (route.attributeStep) result = SetAttributes(SideTablesOf(*db.image).lists, route.listType, entries, count);
     if (result == DBR_OK && route.perItem.askCount > 0)
-        result = AskPerItemValues(db, route.perItem, context, entries, count);
+        result = AskPerItemValues(db, route.perItem, context, entries, count, listLeaf);
     if (result == DBR_OK && route.membershipStep) result = MarkMembership(db, context, entries, count);
     if (result == DBR_OK && route.defaultRule != DefaultRule::None)
         result = MarkDefault(db, route, context, entries, count);
@@ -327,12 +394,13 @@ int32_t QueryAttributeList(const Database& db, uint16_t id, const QueryContext* 
     const ListRoute* route = FindRoute(id);
     if (route == nullptr) return DBR_NOT_FOUND;
     uint32_t count = 0;
+    DbNode listLeaf{};
     const int32_t listed =
         route->items == ItemSource::Tree
-            ? ReadTreeItems(db, id, context, bufferSize, buffer, sizeOut, &count)
+            ? ReadTreeItems(db, id, context, bufferSize, buffer, sizeOut, &count, &listLeaf)
             : ReadSideTableItems(SideTablesOf(*db.image).lists, route->listType, bufferSize, buffer, sizeOut, &count);
     if (listed != DBR_OK) return listed;
-    return CompleteEntries(db, *route, context, static_cast<uint8_t*>(buffer), count);
+    return CompleteEntries(db, *route, context, static_cast<uint8_t*>(buffer), count, listLeaf);
 }
 
 }  // namespace xrb

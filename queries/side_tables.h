@@ -68,10 +68,35 @@ inline constexpr uint32_t kColourRowSizeB = 40;
 inline constexpr uint32_t kColourRowSizeC = 36;
 inline constexpr uint32_t kColourRowSizeD = 48;
 
+// Per-item answers the content compiler precomputed for the leaf of a tree list (named by its two
+// words): for each item of the leaf in order, the integer `askId` answers when the item is set into
+// the list's item slot, and the evaluations the walk of that ask makes from the ID's start node.
+// Written only where each such walk reads nothing but that slot and answers a one-integer leaf.
+struct ItemAnswerRow {
+    DbNode leaf;
+    uint16_t askId;
+    uint16_t itemCount;
+    uint32_t firstAnswer;
+};
+
+struct ItemAnswer {
+    int32_t item;
+    int32_t value;
+    uint32_t evaluations;
+};
+
+struct ItemAnswerTables {
+    const ItemAnswerRow* rows;
+    uint32_t rowCount;
+    const ItemAnswer* answers;
+    uint32_t answerCount;
+};
+
 struct SideTables {
     ListTables lists;
     CommandTables commands;
     ColourTables colours;
+    ItemAnswerTables itemAnswers;  // absent in a hand-made image: every item is asked by a walk
 };
 
 // An image without side tables reads like one whose side tables are all absent.

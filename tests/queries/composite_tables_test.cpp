@@ -250,6 +250,47 @@ TEST_F(CompositeTablesTest, InternalAnswersTooLargeForTheirWordsFail) {
     }
 }
 
+// Precomputed per-item answers (written by the content compiler for its images) stand in for an
+// item's walk only when they name that very item of that very leaf and the budget can pay for the
+// walk; every other item is walked. Here the table's answers differ from the tree's on purpose, to
+// show which one each entry got.
+TEST_F(CompositeTablesTest, PrecomputedItemAnswersStandInOnlyForTheirOwnItems) {
+    struct ItemAnswerCase {
+        const char* name;
+        std::function<void(ItemAnswerRow&, std::vector<ItemAnswer>&)> change;
+        int32_t first;
+        int32_t second;
+    };
+    const ItemAnswerCase cases[] = {
+        {"both items answered from the table", [](ItemAnswerRow&, std::vector<ItemAnswer>&) {}, 70, 71},
+        {"an answer for another item", [](ItemAnswerRow&, std::vector<ItemAnswer>& a) { a[1].item = 5; }, 70, 7},
+        {"a row for another item count", [](ItemAnswerRow& row, std::vector<ItemAnswer>&) { row.itemCount = 3; }, 7, 7},
+        {"a row for another leaf", [](ItemAnswerRow& row, std::vector<ItemAnswer>&) { row.leaf.b ^= 1; }, 7, 7},
+        {"a row of another ID", [](ItemAnswerRow& row, std::vector<ItemAnswer>&) { row.askId = LIST4118_EXTRA1_ID; }, 7, 7},
+        {"more evaluations than the budget holds",
+         [](ItemAnswerRow&, std::vector<ItemAnswer>& a) { a[0].evaluations = kMaxEvaluationsPerQuery + 1; }, 7, 71},
+        {"answers past the pool", [](ItemAnswerRow& row, std::vector<ItemAnswer>&) { row.firstAnswer = 1; }, 7, 7},
+    };
+    const DbNode list = b.Int32s(kSlot8List, {1, 2});
+    b.Index(kSlot8List, list);
+    b.Index(LIST4118_ATTRIBUTE_ID, b.Int32s(LIST4118_ATTRIBUTE_ID, {7}));
+    b.Index(LIST4118_EXTRA1_ID, b.Int32s(LIST4118_EXTRA1_ID, {8}));
+    b.Index(LIST4118_DEFAULT_ID, b.Int32s(LIST4118_DEFAULT_ID, {1, 1}));
+    for (const ItemAnswerCase& c : cases) {
+        ItemAnswerRow row{list, LIST4118_ATTRIBUTE_ID, 2, 0};
+        std::vector<ItemAnswer> answers{{1, 70, 1}, {2, 71, 1}};
+        c.change(row, answers);
+        tables.itemAnswers = {&row, 1, answers.data(), static_cast<uint32_t>(answers.size())};
+        const Reply reply = Ask(kSlot8List, 40);
+        ASSERT_EQ(reply.status, DBR_OK) << c.name;
+        const std::vector<int32_t> words = Words(reply.buffer);
+        EXPECT_EQ(words[1], c.first) << c.name;
+        EXPECT_EQ(words[6], c.second) << c.name;
+        // The other ask is walked, unless the row now names it.
+        EXPECT_EQ(words[2], row.askId == LIST4118_EXTRA1_ID ? 70 : 8) << c.name;
+    }
+}
+
 // ---- Command sets ---------------------------------------------------------------------------
 
 struct CommandTableData {

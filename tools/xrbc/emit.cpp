@@ -1,6 +1,7 @@
 #include "tools/xrbc/emit.h"
 
 #include "engine/image.h"
+#include "tools/xrbc/item_answers.h"
 
 #include <fmt/format.h>
 
@@ -118,7 +119,7 @@ const char* Pointer(const char* name, const std::vector<T>& values) {
 }
 
 // The side tables of the composite queries, every field named.
-void EmitSideTables(std::ostream& out, const CompiledImage& image) {
+void EmitSideTables(std::ostream& out, const CompiledImage& image, const ItemAnswersSource& itemAnswers) {
     out << "constexpr SideTables kSideTables = {\n"
         << fmt::format("    .lists = {{.types = {}, .counts = {}, .starts = {}, .typeCount = {},\n"
                        "              .values = {}, .attributes = {}, .poolCount = {}}},\n",
@@ -131,6 +132,7 @@ void EmitSideTables(std::ostream& out, const CompiledImage& image) {
         << fmt::format("    .colours = {{.keys = {}, .keyCount = {},\n                .a = {}, .b = {}, .c = {}, .d = {}}},\n",
                        Pointer("kColourKeys", image.colourKeys), image.colourKeys.size() / 9, ColourTable(image, 0),
                        ColourTable(image, 1), ColourTable(image, 2), ColourTable(image, 3))
+        << fmt::format("    .itemAnswers = {},\n", ItemAnswersField(itemAnswers))
         << "};\n\n";
 }
 
@@ -284,7 +286,9 @@ void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::v
     EmitCommandSets(out, image);
     EmitColourTables(out, image);
 
-    EmitSideTables(out, image);
+    const ItemAnswersSource itemAnswers = BuildItemAnswers(image);
+    EmitItemAnswers(out, itemAnswers);
+    EmitSideTables(out, image, itemAnswers);
     EmitImage(out, image, directory);
     out << "}  // namespace\n\nconst DatabaseImage& LibraryImage() { return kImage; }\n\n}  // namespace xrb\n";
 }
