@@ -1,10 +1,10 @@
 # Installation of the two libraries with xrb/xrb.h. On Linux: for CMake (find_package(xrb) gives
-# xrb::vxmk7120 and xrb::vxkk7120) and for pkg-config, with the host stand-in they run on and its
+# xrb::<library> for each, named by the model's manifest) and for pkg-config, with the host stand-in they run on and its
 # xrb/host.h. On i386 Windows: the release bundle, made by cpack -G ZIP in the build folder.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(xrb_libraries vxmk7120 vxkk7120)
+set(xrb_libraries ${XRB_MODEL_USER_LIBRARY} ${XRB_MODEL_KERNEL_LIBRARY})
 foreach(library ${xrb_libraries})
   add_library(xrb::${library} ALIAS ${library})
   target_include_directories(${library} INTERFACE

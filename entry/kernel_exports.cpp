@@ -1,4 +1,4 @@
-// The exports of VXKK7120, the kernel-mode library: the Root and Drv accessors. The caller's
+// The exports of a model's kernel-mode library: the Root and Drv accessors. The caller's
 // printer handle is used as it is; a printer name is never read.
 
 #include "entry/access.h"

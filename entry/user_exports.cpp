@@ -1,4 +1,4 @@
-// The exports of VXMK7120, the user-mode library: six accessors and the entry point. A caller
+// The exports of a model's user-mode library: six accessors and the entry point. A caller
 // that names a printer but passes no handle gets the printer opened for the length of the call.
 
 #include "entry/access.h"

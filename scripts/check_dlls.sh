@@ -3,11 +3,20 @@
 # entry point, exports (undecorated, each returning with the stdcall pop of its arguments),
 # imports, the version resource, no instruction newer than the 486, and each DLL's stripped size
 # against its budget.
-#   scripts/check_dlls.sh [folder]    the folder holding VXKK7120.DLL and VXMK7120.DLL
-#                                     (default: build-windows/i686/bin)
+#   scripts/check_dlls.sh <folder> <kernel-mode DLL> <user-mode DLL> <version>
+# the folder holding the model's two DLLs, their file names and the version their resources
+# carry, all as the model's manifest gives them (the build passes them in: tests/windows), e.g.
+#   scripts/check_dlls.sh build-windows/i686/bin VXKK7120.DLL VXMK7120.DLL 4.32.2.2
 set -euo pipefail
 
-folder=${1:-build-windows/i686/bin}
+if [ $# -ne 4 ]; then
+  echo "usage: $0 <folder> <kernel-mode DLL> <user-mode DLL> <version>" >&2
+  exit 2
+fi
+folder=$1
+kernel_dll=$2
+user_dll=$3
+version=$4
 objdump=i686-w64-mingw32-objdump
 windres=i686-w64-mingw32-windres
 
@@ -116,7 +125,8 @@ version_resource() {
     /VALUE "(FileVersion|ProductVersion)"/ { $1 = $1; print }' | paste -sd ';'
 }
 
-expected_version='FILEVERSION 4, 32, 2, 2;PRODUCTVERSION 4, 32, 2, 2;VALUE "FileVersion", "4.32.2.2";VALUE "ProductVersion", "4.32.2.2"'
+version_numbers=${version//./, }
+expected_version="FILEVERSION $version_numbers;PRODUCTVERSION $version_numbers;VALUE \"FileVersion\", \"$version\";VALUE \"ProductVersion\", \"$version\""
 
 # check_dll <file> <entry point: 0 or an export> <exports> <imports> <allowed instructions>
 check_dll() {
@@ -164,14 +174,14 @@ check_budget() {
   printf '%s: %d bytes stripped of its budget of %d: %d bytes left\n' "$1" "$size" "$budget" $((budget - size))
   expect "$1 stripped size, at most $budget bytes" "$size" "$((size <= budget ? size : budget))"
 }
-check_budget VXKK7120.DLL
-check_budget VXMK7120.DLL
+check_budget "$kernel_dll"
+check_budget "$user_dll"
 
-check_dll VXKK7120.DLL 0 \
+check_dll "$kernel_dll" 0 \
   "XRB_AccessDrvDataBase XRB_AccessRootDataBase" \
   "win32k.sys:EngAllocMem win32k.sys:EngFreeMem win32k.sys:EngGetPrinterData win32k.sys:EngQueryLocalTime" \
   "$i486_integer"
-check_dll VXMK7120.DLL DllInitialize \
+check_dll "$user_dll" DllInitialize \
   "DllInitialize XRB_AccessDrvDataBase XRB_AccessLMDataBase XRB_AccessMntDataBase XRB_AccessPADataBase XRB_AccessRootDataBase XRB_AccessSMDataBase" \
   "KERNEL32.dll:GetLocalTime KERNEL32.dll:GetLocaleInfoA KERNEL32.dll:GlobalAlloc KERNEL32.dll:GlobalFree WINSPOOL.DRV:ClosePrinter WINSPOOL.DRV:GetPrinterDataW WINSPOOL.DRV:OpenPrinterW" \
   "$i486_integer $i486_x87"

@@ -4,10 +4,11 @@
 #   native/  xrbc for this machine, which compiles the content during the cross builds, and the
 #            CPU emulator that runs the i386 DLLs with the content case tables (tests/i386)
 #            and asks them the whole settings space of the golden files
-#   i686/    VXKK7120.DLL and VXMK7120.DLL for i386, the deliverables, in i686/bin, with the
-#            check of their PE headers and code (scripts/check_dlls.sh), and the release bundle
-#   i686-deepest/  VXKK7120.DLL built over the deepest walk the engine admits, for the emulator
-#   x64/     VXMK7120.DLL and its test programs for 64-bit Windows, run under Wine
+#   i686/    the model's two DLLs for i386, the deliverables, in i686/bin, with the check of
+#            their PE headers and code (scripts/check_dlls.sh), and the release bundle
+#   i686-deepest/  the kernel-mode DLL built over the deepest walk the engine admits, for the
+#            emulator
+#   x64/     the user-mode DLL and its test programs for 64-bit Windows, run under Wine
 #
 #   scripts/windows.sh [output folder]
 #
@@ -19,6 +20,13 @@ out=${1:-build-windows}
 [ "$out" = / ] || out=${out%/}
 jobs=$(nproc)
 dlls=$(realpath -m "$out/i686/bin")
+
+# manifest <variable>: a value that the shipped model's manifest sets.
+manifest() {
+  sed -n "s/^set($1 \(.*\))$/\1/p" data/model.cmake
+}
+kernel_file=$(manifest XRB_MODEL_KERNEL_LIBRARY | tr '[:lower:]' '[:upper:]')
+user_file=$(manifest XRB_MODEL_USER_LIBRARY | tr '[:lower:]' '[:upper:]')
 
 cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_WERROR=ON \
   -DXRB_BUILD_TESTS=OFF -DXRB_BUILD_BENCHMARKS=OFF -DXRB_I386_DLL_DIR="$dlls"
@@ -36,7 +44,7 @@ cross_build() {
 }
 
 cross_build "$out/i686" mingw-i686
-# VXKK7120.DLL once more, over the deepest walk the engine admits: Root ID 8 names the port-mode
+# The kernel-mode DLL once more, over the deepest walk the engine admits: Root ID 8 names the port-mode
 # setting (2) through a printer-data switch on that same setting, so that every printer-data
 # lookup nests name lookups down to the walk's depth limit. The emulator runs it on the stack a
 # kernel-mode caller leaves it (tests/i386/deepest_main.cpp).
@@ -50,8 +58,8 @@ fi
 cmake -S . -B "$deepest" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_WERROR=ON -DXRB_BUILD_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-i686.cmake" -DXRB_CONTENT_COMPILER="$xrbc" \
   -DXRB_KERNEL_CONTENT="$(realpath "$deepest/root.xrb");data/drv.xrb;data/colour.xrb"
-cmake --build "$deepest" --target vxkk7120 -j "$jobs"
-cmake -S . -B "$out/native" -DXRB_I386_DEEPEST_DLL="$(realpath "$deepest/bin/VXKK7120.DLL")"
+cmake --build "$deepest" --target "$(manifest XRB_MODEL_KERNEL_LIBRARY)" -j "$jobs"
+cmake -S . -B "$out/native" -DXRB_I386_DEEPEST_DLL="$(realpath "$deepest/bin/$kernel_file.DLL")"
 cmake --build "$out/native" --target i386_deepest -j "$jobs"
 # The emulator run prints how many cases passed on each DLL at each base.
 ctest --test-dir "$out/native" --output-on-failure --verbose
@@ -61,7 +69,7 @@ unpacked=$(mktemp -d)
 (cd "$unpacked" && cmake -E tar xf "$bundle")
 (cd "$unpacked"/* && sha256sum --check --quiet SHA256SUMS)
 # What the bundle's README promises its users beside the DLLs.
-for file in lib/VXKK7120.lib lib/VXMK7120.lib lib/VXKK7120.def lib/VXMK7120.def docs/caller-reference.md; do
+for file in lib/"$kernel_file".lib lib/"$user_file".lib lib/"$kernel_file".def lib/"$user_file".def docs/caller-reference.md; do
   [ -f "$unpacked"/*/"$file" ] || { echo "the bundle lacks $file" >&2; exit 1; }
 done
 rm -rf "$unpacked"
@@ -69,14 +77,14 @@ cross_build "$out/x64" mingw-x86_64
 
 cat <<SUMMARY
 
-The i386 DLLs:  $dlls/VXKK7120.DLL
-                $dlls/VXMK7120.DLL
+The i386 DLLs:  $dlls/$kernel_file.DLL
+                $dlls/$user_file.DLL
 The bundle:     $bundle (its checksums verified)
 Checked:        their PE headers, exports, imports and code (486 instructions only);
                 both run under the i386 emulator with the content case tables, at their
                 preferred base and relocated, and with programs linked against their import
                 libraries (MinGW's, and the MSVC-format ones by lld-link); the bundle's
-                files; VXMK7120.DLL for x86_64 run under Wine.
+                files; $user_file.DLL for x86_64 run under Wine.
                 Both i386 DLLs give every answer of the golden files (tests/golden) under the emulator.
-                VXKK7120.DLL built over the deepest walk the engine admits runs on 8 KiB of stack.
+                $kernel_file.DLL built over the deepest walk the engine admits runs on 8 KiB of stack.
 SUMMARY

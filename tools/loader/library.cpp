@@ -75,7 +75,7 @@ Library Library::Open(const std::filesystem::path& path) {
 }
 
 Library Library::Open(LibraryKind kind) {
-    const char* file = kind == LibraryKind::Kernel ? "libvxkk7120.so" : "libvxmk7120.so";
+    const char* file = kind == LibraryKind::Kernel ? XRB_KERNEL_LIBRARY_FILE : XRB_USER_LIBRARY_FILE;
     return Open(DefaultLibraryDir() / file);
 }
 

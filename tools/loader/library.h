@@ -1,5 +1,6 @@
-// Loads VXKK7120 or VXMK7120 at run time and finds its accessors by name. Both libraries
-// export the same names, so tools and tests that talk to both load them side by side.
+// Loads a model's kernel-mode or user-mode library at run time and finds its accessors by name.
+// Both libraries export the same names, so tools and tests that talk to both load them side by
+// side.
 #pragma once
 
 #include <array>

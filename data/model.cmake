@@ -1,0 +1,9 @@
+# The manifest of the model whose content lies in this folder: its name, the base names of its
+# two libraries (kernel mode and user mode) and its version. Everything that names the model or
+# carries its version is made from these: the libraries and DLLs, their export files and version
+# resources, the packages and the bundle. Root ID 2 answers the major and minor parts as the
+# content's version text, which the version tests compare with this version.
+set(XRB_MODEL_NAME K7120)
+set(XRB_MODEL_KERNEL_LIBRARY vxkk7120)
+set(XRB_MODEL_USER_LIBRARY vxmk7120)
+set(XRB_MODEL_VERSION 4.32.2.2)
