@@ -25,11 +25,13 @@ static_assert(kMaxNestedEvaluations > kDeepestContentWalk, "the walk must reach 
 int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, DbNode* leaf);
 
 // The start node of `id` (low 16 bits) from the IdIndex, without evaluating it: DBR_OK, DBR_NO_ENTRY
-// or DBR_FAILED. A query that asks one ID many times looks it up once and evaluates the node.
-int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start);
+// or DBR_FAILED. A query that asks one ID many times looks it up once and evaluates the node. The
+// entries and directory spans it scans are charged to `budget` (null: a budget of its own).
+int32_t FindStartNode(const DatabaseImage& image, uint16_t id, WorkBudget* budget, DbNode* start);
 
 // Whether the image's IdIndex directory leads to an entry that holds `id`; that entry in `entry`.
-bool FindIdInDirectory(const DatabaseImage& image, uint16_t id, uint32_t* entry);
+// The spans it reads are charged to `budget`, and it reads no more of them than that holds.
+bool FindIdInDirectory(const DatabaseImage& image, uint16_t id, WorkBudget* budget, uint32_t* entry);
 
 // Walks the tree at `node` for `id` under `context`; the first answer or error ends the walk.
 int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,

@@ -22,6 +22,7 @@ constexpr uint8_t kFill = 0xA5;
 constexpr uint32_t kUntouchedSize = 0xDEADBEEF;
 constexpr int32_t kKept = static_cast<int32_t>(0xA5A5A5A5u);
 
+constexpr uint16_t kSlot5List = 4110;
 constexpr uint16_t kFullSlot5List = 4111;
 constexpr uint16_t kSlot6List = 4116;
 constexpr uint16_t kSlot8List = 4118;
@@ -340,6 +341,50 @@ TEST_F(CompositeTablesTest, ListItemsShareOneWorkBudget) {
         b.Index(LIST4118_DEFAULT_ID, b.Int32s(LIST4118_DEFAULT_ID, {1, 1}));
         const Reply reply = Ask(kSlot8List, static_cast<uint32_t>(20 * itemCount));
         EXPECT_EQ(reply.status, itemCount == 2 ? DBR_OK : DBR_FAILED) << itemCount << " items";
+    }
+}
+
+// `count` items from count - 1 down to 0.
+std::vector<int32_t> Descending(uint32_t count) {
+    std::vector<int32_t> items(count);
+    for (uint32_t i = 0; i < count; ++i) items[i] = static_cast<int32_t>(count - 1 - i);
+    return items;
+}
+
+// Items in the reverse order of their candidates: each item's search goes back to the first
+// candidate, quadratic in the list. A long list runs out the entries a query may read.
+TEST_F(CompositeTablesTest, ACandidateSearchRunsOutTheEntriesRead) {
+    for (const uint32_t count : {100u, 0xFFFFu}) {
+        b = ImageBuilder();
+        b.Index(kSlot5List, b.Int32s(kSlot5List, Descending(count)));
+        IndexSlot5Default(b);
+        ListTableData data{{5}, {static_cast<uint16_t>(count)}, {0}, {}, {}};
+        for (uint32_t candidate = 0; candidate < count; ++candidate) {
+            data.values.push_back(static_cast<uint16_t>(candidate));
+            data.attributes.push_back(candidate);
+        }
+        tables.lists = data.Tables();
+        const Reply reply = Ask(kSlot5List, 20 * count);
+        EXPECT_EQ(reply.status, count == 100 ? DBR_OK : DBR_FAILED) << count << " items";
+    }
+}
+
+// Items in the reverse order of the guards that answer their attribute: each item's walk goes back
+// to the first guard. As many items as the evaluations allow (four for each) run out the entries.
+TEST_F(CompositeTablesTest, AGuardScanPerItemRunsOutTheEntriesRead) {
+    for (const uint32_t count : {100u, kMaxEvaluationsPerQuery / 4 - 16}) {
+        b = ImageBuilder();
+        b.Index(kSlot8List, b.Int32s(kSlot8List, Descending(count)));
+        std::vector<DbNode> guards;
+        for (uint32_t key = 0; key < count; ++key) {
+            const auto item = static_cast<int32_t>(key);
+            guards.push_back(b.Guard(static_cast<uint16_t>(key), {b.Int32s(LIST4118_ATTRIBUTE_ID, {item})}));
+        }
+        b.Index(LIST4118_ATTRIBUTE_ID, b.GuardedList(8, guards));
+        b.Index(LIST4118_EXTRA1_ID, b.Int32s(LIST4118_EXTRA1_ID, {0}));
+        b.Index(LIST4118_DEFAULT_ID, b.Int32s(LIST4118_DEFAULT_ID, {1, 1}));
+        const Reply reply = Ask(kSlot8List, 20 * count);
+        EXPECT_EQ(reply.status, count == 100 ? DBR_OK : DBR_FAILED) << count << " items";
     }
 }
 
