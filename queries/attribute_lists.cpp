@@ -295,9 +295,8 @@ int32_t AskEntryValues(const Database& db, const PerItemStep& step, AskStarts* s
         DbNode leaf{};
         const int32_t evaluated = EvaluateItemWalk(db, step.asks[a].id, scratch, &starts->walks[a], &leaf);
         if (evaluated != DBR_OK) return evaluated;
-        uint32_t size = 0;
         uint8_t* word = ElementAt(entries, EntryWordIndex(entry, step.asks[a].word), 4);
-        const int32_t asked = FailIfTooLarge(ExtractValue(db, scratch, 4, word, &size, leaf));
+        const int32_t asked = ReadIntegers(db, scratch, leaf, 4, word, 1);
         if (asked != DBR_OK) return asked;
     }
     return DBR_OK;

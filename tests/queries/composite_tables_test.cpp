@@ -221,29 +221,42 @@ TEST_F(CompositeTablesTest, EachItemTakesTheAttributeOfItsFirstCandidate) {
 }
 
 // An internal answer larger than the words it is read into fails the list: reporting DBR_MORE_DATA
-// with the size word unchanged would make a caller retry with the same size for ever.
-TEST_F(CompositeTablesTest, InternalAnswersTooLargeForTheirWordsFail) {
-    struct OversizeCase {
+// with the size word unchanged would make a caller retry with the same size for ever. A shorter
+// one fails it too: the rest of its word would keep the caller's bytes.
+TEST_F(CompositeTablesTest, InternalAnswersOfAnotherSizeThanTheirWordsFail) {
+    using MakeLeaf = std::function<DbNode(ImageBuilder&, uint16_t)>;
+    auto integers = [](std::vector<int32_t> values) -> MakeLeaf {
+        return [values](ImageBuilder& b, uint16_t id) { return b.Int32s(id, values); };
+    };
+    auto bytes = [](std::string text) -> MakeLeaf {
+        return [text](ImageBuilder& b, uint16_t id) { return b.Bytes(id, text); };
+    };
+    struct MisfitCase {
         const char* name;
         uint16_t list;
-        uint16_t listSlot;
-        uint16_t oversizedId;
-        std::vector<int32_t> oversizedValue;
+        uint16_t misfitId;
+        MakeLeaf misfit;
     };
-    const OversizeCase cases[] = {
-        {"per-item attribute of two integers", kSlot8List, 8, LIST4118_ATTRIBUTE_ID, {1, 2}},
-        {"per-item extra value of bytes", kSlot8List, 8, LIST4118_EXTRA1_ID, {1, 2, 3}},
-        {"default of three integers", kSlot6List, 6, LIST4116_DEFAULT_ID, {1, 1, 1}},
-        {"pair default of three integers", kSlot8List, 8, LIST4118_DEFAULT_ID, {1, 1, 1}},
+    const MisfitCase cases[] = {
+        {"per-item attribute of two integers", kSlot8List, LIST4118_ATTRIBUTE_ID, integers({1, 2})},
+        {"per-item extra value of three integers", kSlot8List, LIST4118_EXTRA1_ID, integers({1, 2, 3})},
+        {"per-item attribute of two bytes", kSlot8List, LIST4118_ATTRIBUTE_ID, bytes("ab")},
+        {"per-item extra value of three bytes", kSlot8List, LIST4118_EXTRA1_ID, bytes("abc")},
+        {"per-item extra value of nothing", kSlot8List, LIST4118_EXTRA1_ID, integers({})},
+        {"default of three integers", kSlot6List, LIST4116_DEFAULT_ID, integers({1, 1, 1})},
+        {"pair default of three integers", kSlot8List, LIST4118_DEFAULT_ID, integers({1, 1, 1})},
     };
-    for (const OversizeCase& c : cases) {
+    for (const MisfitCase& c : cases) {
         b = ImageBuilder();
         b.Index(c.list, b.Int32s(c.list, {1, 2}));
-        // Every internal item answers one integer, or two for a default, except the oversized one.
+        // Every internal item answers one integer, or two for a default, except the misfit.
         for (uint16_t id : {LIST4118_ATTRIBUTE_ID, LIST4118_EXTRA1_ID, LIST4116_DEFAULT_ID, LIST4118_DEFAULT_ID}) {
             const bool isDefault = id == LIST4116_DEFAULT_ID || id == LIST4118_DEFAULT_ID;
-            const std::vector<int32_t> fitting = isDefault ? std::vector<int32_t>{1, 1} : std::vector<int32_t>{7};
-            b.Index(id, b.Int32s(id, id == c.oversizedId ? c.oversizedValue : fitting));
+            if (id == c.misfitId) {
+                b.Index(id, c.misfit(b, id));
+            } else {
+                b.Index(id, b.Int32s(id, isDefault ? std::vector<int32_t>{1, 1} : std::vector<int32_t>{7}));
+            }
         }
         const Reply reply = Ask(c.list, 40);
         EXPECT_EQ(reply.status, DBR_FAILED) << c.name;
