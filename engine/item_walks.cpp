@@ -1,6 +1,7 @@
 // The walks of one ID for many values of one slot: how far down they go together when their
-// contexts differ in that slot only (FindPartingPoint), walks that start there (EvaluateFrom), and
-// walks through a guarded list on the slot that go on from the guard the last one stopped at.
+// contexts differ in that slot only (FindPartingPoint), walks that start there
+// (EvaluateItemWalk), and walks through a guarded list on the slot that go on from the guard the
+// last one stopped at.
 #include "engine/engine.h"
 #include "engine/image_access.h"
 #include "engine/walk.h"
@@ -103,12 +104,6 @@ WalkPoint FindPartingPoint(const Database& db, const QueryContext* context, DbNo
         ++point.depth;
     }
     return point;
-}
-
-int32_t EvaluateFrom(const Database& db, uint32_t id, const QueryContext* context, WalkPoint point,
-                     DbNode* leaf) {
-    ItemWalks walks{point, false, {}};
-    return EvaluateItemWalk(db, id, context, &walks, leaf);
 }
 
 ItemWalks PrepareItemWalks(const Database& db, const QueryContext* context, DbNode start, uint16_t slot) {
