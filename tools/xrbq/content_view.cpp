@@ -279,7 +279,7 @@ std::string AnswerKind(const Content& content, tools::DatabaseName database, uin
 
 std::string Slots(const std::set<uint16_t>& slots) {
     std::string out;
-    for (const uint16_t slot : slots) out += (out.empty() ? "" : ",") + std::to_string(slot);
+    for (const uint16_t slot : slots) out.append(out.empty() ? "" : ",").append(std::to_string(slot));
     return out.empty() ? "-" : out;
 }
 

@@ -123,7 +123,7 @@ std::string Hex(uint32_t value, int digits = 4) {
 std::string IdText(uint16_t id) {
     std::string text = std::to_string(id) + " (" + Hex(id) + ")";
     for (const NamedId& named : kInternalIds) {
-        if (named.id == id) text += " " + std::string(named.name);
+        if (named.id == id) text.append(" ").append(named.name);
     }
     return text;
 }
