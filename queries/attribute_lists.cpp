@@ -13,9 +13,6 @@
 namespace xrb {
 namespace {
 
-// The paper list whose items the membership marks of 4113 refer to.
-constexpr uint16_t kPaperListId = 4112;
-
 // The words of one entry.
 enum EntryWord : uint32_t { kItemWord, kAttributeWord, kExtra1Word, kExtra2Word, kDefaultMarkWord, kEntryWords };
 constexpr uint32_t kEntryBytes = 4 * kEntryWords;
@@ -336,7 +333,7 @@ int32_t WalkMembership(const uint8_t* members, uint32_t memberCount, uint8_t* en
 
 int32_t MarkMembership(const Database& db, const QueryContext* context, uint8_t* entries, uint32_t count) {
     DbNode leaf{};
-    const int32_t found = FindItem(db, kPaperListId, context, &leaf);
+    const int32_t found = FindItem(db, PAPER_LIST_ID, context, &leaf);
     if (found != DBR_OK) return found;
     const uint32_t memberCount = leaf.count();
     auto* members = static_cast<uint8_t*>(platform::AllocateMemory(4 * memberCount));

@@ -8,6 +8,7 @@ namespace tracing {
 
 int32_t Tracer::Access(std::optional<tools::DatabaseName> database, uint32_t id, Settings& settings,
                        uint32_t bufferSize, uint8_t* buffer, uint32_t* sizeOut) {
+    evaluationsLeft_ = kMaxEvaluationsPerQuery;
     const auto item = static_cast<uint16_t>(id);
     if (!database) return AnswerItem(item, settings, bufferSize, buffer, sizeOut);
     if (tools::DatabaseForId(item) != database) {
@@ -29,7 +30,6 @@ using tracing::NamedId;
 using tracing::PerItemAsk;
 using tracing::Tracer;
 using tracing::kInternalIds;
-using tracing::kPaperListId;
 
 AnswerRoute RouteOf(tools::DatabaseName database, uint16_t id) {
     if (database != tools::DatabaseName::Drv) return AnswerRoute::Tree;
@@ -55,7 +55,7 @@ std::vector<uint16_t> InternalIdsAsked(uint16_t id) {
     std::vector<uint16_t> ids;
     if (!route->fromSideTables) ids.push_back(route->id);
     for (const PerItemAsk& ask : route->perItem.asks) ids.push_back(ask.id);
-    if (route->membershipStep) ids.push_back(kPaperListId);
+    if (route->membershipStep) ids.push_back(PAPER_LIST_ID);
     if (route->defaultRule != DefaultRule::None) ids.push_back(route->defaultId);
     return ids;
 }

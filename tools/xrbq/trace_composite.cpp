@@ -91,17 +91,22 @@ int32_t Tracer::AskPerItemValues(const PerItemStep& step, Settings& settings, ui
     if (!settings.HasValueSlots(step.slot + 1u)) {
         return MissingValues(settings, step.slot + 1u, "the per-item step (value slot " + std::to_string(step.slot) + ")");
     }
-    ScratchSettings scratch(&settings, kListScratchValueSlots, 0);
+    const ScratchShape shape = kScratchTemplates[kAttributeListTemplate];
+    ScratchSettings scratch(&settings, shape.valueSlots, shape.stringSlots);
     for (uint32_t i = 0; i < count; ++i) {
         const auto item = static_cast<int32_t>(LoadWord(entries, kEntryWords * i + kItemWord));
         scratch.Set(step.slot, item);
         for (const PerItemAsk& ask : step.asks) {
             Note(std::nullopt, "entry " + std::to_string(i) + ": asks " + IdText(ask.id) +
-                                   " under a scratch context (template 1, value slot " + std::to_string(step.slot) +
+                                   " under a scratch context (template " + std::to_string(kAttributeListTemplate) + ", value slot " + std::to_string(step.slot) +
                                    " = " + std::to_string(item) + ")");
             const Nested nested(*this);
-            uint32_t size = 0;
-            const int32_t asked = AnswerItem(ask.id, scratch, 4, entries + size_t{4} * (kEntryWords * i + ask.word), &size);
+            DbNode leaf{};
+            uint32_t leafNode = 0;
+            const int32_t found = FindItem(ask.id, scratch, &leaf, &leafNode);
+            if (found != DBR_OK) return found;
+            // One integer, exactly: the library refuses an answer of any other size.
+            const int32_t asked = ReadIntegers(scratch, leaf, 4, entries + size_t{4} * (kEntryWords * i + ask.word), 1);
             if (asked != DBR_OK) return asked;
         }
     }
@@ -109,11 +114,11 @@ int32_t Tracer::AskPerItemValues(const PerItemStep& step, Settings& settings, ui
 }
 
 int32_t Tracer::MarkMembership(Settings& settings, uint8_t* entries, uint32_t count) {
-    Note(std::nullopt, "membership: each entry is marked 0 when it is the next item of Drv ID 4112, else 1");
+    Note(std::nullopt, "membership: each entry is marked 0 when it is the next item of Drv ID " + std::to_string(PAPER_LIST_ID) + ", else 1");
     const Nested nested(*this);
     DbNode leaf{};
     uint32_t leafNode = 0;
-    const int32_t found = FindItem(kPaperListId, settings, &leaf, &leafNode);
+    const int32_t found = FindItem(PAPER_LIST_ID, settings, &leaf, &leafNode);
     if (found != DBR_OK) return found;
     const uint32_t members = leaf.count();
     std::vector<uint8_t> words(4 * members + 1);
@@ -121,7 +126,7 @@ int32_t Tracer::MarkMembership(Settings& settings, uint8_t* entries, uint32_t co
     if (read != DBR_OK) return read;
     uint32_t next = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (next == members) return Fail(std::nullopt, "entries are left once every item of 4112 is matched");
+        if (next == members) return Fail(std::nullopt, "entries are left once every item of " + std::to_string(PAPER_LIST_ID) + " is matched");
         const bool member = LoadWord(entries, kEntryWords * i + kItemWord) == LoadWord(words.data(), next);
         StoreWord(entries, kEntryWords * i + kExtra2Word, member ? 0 : 1);
         if (member) ++next;
@@ -193,7 +198,7 @@ int32_t Tracer::CommandSet(uint16_t id, Settings& settings, uint32_t bufferSize,
         Note(start, "piece " + std::to_string(piece) + ": node " + std::to_string(start) + " walked for " + IdText(COMMAND_ID));
         const Nested nested(*this);
         uint32_t leafNode = 0;
-        const int32_t evaluated = EvaluateFrom(Walk{COMMAND_ID, settings, &leaves[piece], &leafNode}, start);
+        const int32_t evaluated = Evaluate(Walk{COMMAND_ID, settings, &leaves[piece], &leafNode}, start, 0);
         if (evaluated == DBR_NOT_FOUND) Note(start, "nothing in this piece answers " + IdText(COMMAND_ID));
         if (evaluated != DBR_OK) return evaluated;
     }

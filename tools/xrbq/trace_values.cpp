@@ -179,6 +179,8 @@ int32_t Tracer::AnswerItem(uint16_t id, Settings& settings, uint32_t bufferSize,
 int32_t Tracer::ReadIntegers(Settings& settings, DbNode leaf, uint32_t bufferSize, uint8_t* out, uint32_t words) {
     uint32_t size = 0;
     const int32_t read = Extract(settings, leaf, bufferSize, out, &size);
+    // Too large for its words: the library fails rather than ask again with the same size.
+    if (read == DBR_MORE_DATA) return Fail(std::nullopt, "the leaf holds more than " + std::to_string(words) + " integers");
     if (read != DBR_OK) return read;
     if (size != 4 * words) return Fail(std::nullopt, "the leaf holds " + std::to_string(size) + " bytes, not " + std::to_string(words) + " integers");
     return DBR_OK;

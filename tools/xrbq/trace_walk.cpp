@@ -39,15 +39,9 @@ int32_t Tracer::FindItem(uint16_t id, Settings& settings, DbNode* leaf, uint32_t
     }
     Note(*start, "item " + IdText(id) + ": the walk starts at node " + std::to_string(*start));
     const Nested nested(*this);
-    const int32_t result = EvaluateFrom(Walk{id, settings, leaf, leafNode}, *start);
+    const int32_t result = Evaluate(Walk{id, settings, leaf, leafNode}, *start, 0);
     if (result == DBR_NOT_FOUND) Note(*start, "nothing in this tree answers " + IdText(id) + " under these settings");
     return result;
-}
-
-// A walk of its own, with the library's budget of evaluations.
-int32_t Tracer::EvaluateFrom(const Walk& walk, uint32_t index) {
-    evaluationsLeft_ = kMaxEvaluationsPerWalk;
-    return Evaluate(walk, index, 0);
 }
 
 int32_t Tracer::Evaluate(const Walk& walk, uint32_t index, uint32_t depth) {
@@ -207,27 +201,30 @@ int32_t Tracer::ScanCases(const Walk& walk, uint32_t switchNode, uint32_t firstC
 int32_t Tracer::EvaluatePrinterDataSwitch(const Walk& walk, uint32_t index, DbNode node, uint32_t depth) {
     const uint16_t number = node.key();
     Note(index, "printer-data switch on number " + std::to_string(number) +
-                    ": asks Root ID 8 for the value's name under a scratch context (template 0, value slot 0 = " +
+                    ": asks Root ID " + std::to_string(PRINTER_DATA_NAMES_ID) +
+                    " for the value's name under a scratch context (template " + std::to_string(kNameLookupTemplate) +
+                    ", value slot 0 = " +
                     std::to_string(number) + ")");
     if (image_.ids == nullptr || image_.idNodes == nullptr || image_.idCount == 0) {
         return Fail(index, "the image has no IdIndex");
     }
-    const auto start = content_.StartNode(kPrinterDataNamesId);
+    const auto start = content_.StartNode(PRINTER_DATA_NAMES_ID);
     if (!start) {
-        Note(index, "Root ID 8 has no entry in the IdIndex");
+        Note(index, "Root ID " + std::to_string(PRINTER_DATA_NAMES_ID) + " has no entry in the IdIndex");
         return DBR_NO_ENTRY;
     }
-    if (*start >= image_.nodeCount) return Fail(index, "the IdIndex entry of Root ID 8 lies past the NodeTable");
-    ScratchSettings scratch(nullptr, 1, 1);
+    if (*start >= image_.nodeCount) return Fail(index, "the IdIndex entry of Root ID " + std::to_string(PRINTER_DATA_NAMES_ID) + " lies past the NodeTable");
+    const ScratchShape shape = kScratchTemplates[kNameLookupTemplate];
+    ScratchSettings scratch(nullptr, shape.valueSlots, shape.stringSlots);
     scratch.Set(0, number);
     DbNode nameLeaf{};
     uint32_t nameNode = 0;
     int32_t named = DBR_OK;
     {
         const Nested nested(*this);
-        named = Evaluate(Walk{kPrinterDataNamesId, scratch, &nameLeaf, &nameNode}, *start, depth + 1);
+        named = Evaluate(Walk{PRINTER_DATA_NAMES_ID, scratch, &nameLeaf, &nameNode}, *start, depth + 1);
     }
-    if (named != DBR_OK) return Fail(index, "Root ID 8 names no configuration value for number " + std::to_string(number));
+    if (named != DBR_OK) return Fail(index, "Root ID " + std::to_string(PRINTER_DATA_NAMES_ID) + " names no configuration value for number " + std::to_string(number));
     if (!walk.settings.HasPrinter()) {
         Note(index, "the context has no printer handle: no configuration value can be read");
         return DBR_NO_PRINTER_DATA;

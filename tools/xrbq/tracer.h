@@ -11,17 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "tools/xrbq/decode.h"
 #include "tools/xrbq/trace.h"
 
 namespace xrb::xrbq::tracing {
-
-// The same limits as the library's walk: deeper or longer walks fail.
-constexpr uint32_t kMaxNestedEvaluations = 64;
-constexpr uint32_t kMaxEvaluationsPerWalk = 1u << 16;
-
-// Root ID 8 names the configuration value of each printer-data number.
-constexpr uint16_t kPrinterDataNamesId = 8;
 
 struct NamedId {
     uint16_t id;
@@ -41,8 +35,6 @@ constexpr NamedId kInternalIds[] = {
 
 enum EntryWord : uint32_t { kItemWord, kAttributeWord, kExtra1Word, kExtra2Word, kMarkWord, kEntryWords };
 constexpr uint32_t kEntryBytes = 4 * kEntryWords;
-constexpr uint32_t kPaperListId = 4112;
-constexpr uint32_t kListScratchValueSlots = 57;
 
 struct PerItemAsk {
     uint16_t id;
@@ -97,18 +89,6 @@ inline const ListRoute* FindListRoute(uint16_t id) {
 constexpr uint32_t kColourBlockSize = 192;
 constexpr uint32_t kColourValueSlots = 10;
 
-// ---- Computed values.
-
-constexpr int32_t kFullHeightLayout = 278;
-constexpr uint16_t kLayoutSlot = 5, kPaperWidthSlot = 25, kPaperHeightSlot = 26;
-constexpr uint16_t kUserWidthSlot = 29, kUserHeightSlot = 30;
-constexpr int32_t kLeftMargin = 340, kTopMargin = 300, kSideMargins = 680, kTopBottomMargins = 800;
-constexpr int32_t kWidestUnlimitedPaper = 29636, kMaxPrintableWidth = 28956;
-constexpr uint16_t kMaxPrintableSixtieths = 684;
-constexpr char kTimeSetTemplate[] =
-    "\x1b[K\x02\x00\x00\x1fRXLSTART\nControlMode=Common\nSetTime=yyyymmddhhmmss\nRXLEND\n";
-constexpr uint32_t kTimeSetSize = sizeof(kTimeSetTemplate) - 1;
-constexpr uint32_t kTimeDigitsOffset = 43;
 // ---- Small helpers.
 
 inline std::string Hex(uint32_t value, int digits = 4) {
@@ -276,7 +256,6 @@ private:
     int32_t MissingValues(const Settings& settings, uint32_t needed, const std::string& reader);
 
     int32_t FindItem(uint16_t id, Settings& settings, DbNode* leaf, uint32_t* leafNode);
-    int32_t EvaluateFrom(const Walk& walk, uint32_t index);
     int32_t Evaluate(const Walk& walk, uint32_t index, uint32_t depth);
     int32_t EvaluateChildren(const Walk& walk, DbNode node, uint32_t depth);
     int32_t EvaluateGuardedList(const Walk& walk, uint32_t index, DbNode node, uint32_t depth);
@@ -314,7 +293,9 @@ private:
     const TraceEnvironment& environment_;
     std::vector<TraceStep>& steps_;
     uint32_t indent_ = 0;
-    uint32_t evaluationsLeft_ = 0;
+    // One budget for every walk of a query, as in the library; the depth and the budget are the
+    // library's own limits.
+    uint32_t evaluationsLeft_ = kMaxEvaluationsPerQuery;
 };
 
 }  // namespace xrb::xrbq::tracing
