@@ -77,7 +77,7 @@ inline constexpr size_t kListRouteCount = sizeof(kListRoutes) / sizeof(kListRout
 
 // The list whose items the membership step of a route marks: an entry is marked 0 when it is the
 // next unmatched item of this list, and an entry after all of them have matched fails the query.
-inline constexpr uint16_t kMembershipListId = 4112;
+inline constexpr uint16_t kMembershipListId = PAPER_LIST_ID;
 
 // The print-mode settings, in the order the attribute lists nest them and a colour key compares
 // them: the print-mode command and the colour record of a combination must be offered by the

@@ -124,6 +124,8 @@ constexpr ItemAsks ItemAsksOfList(uint16_t listId) {
 inline constexpr IdRange kCompositeIds{4108, 4126};
 inline constexpr IdRange kCommandSetIds{4120, 4125};
 inline constexpr uint16_t COLOUR_RECORD_ID = 4126;
+// The paper list, whose items the membership marks of 4113 refer to.
+inline constexpr uint16_t PAPER_LIST_ID = 4112;
 
 // ---- Computed values ------------------------------------------------------------------------
 
@@ -148,6 +150,46 @@ inline constexpr ComputedSelectorName kComputedSelectorNames[] = {
     {CV_PAGE_LENGTH, "page-length"},
     {CV_TIME_SET_COMMAND, "time-set-command"},
 };
+
+// The value slots the computed values read; lengths in 0.01 mm.
+inline constexpr uint16_t kLayoutSlot = 5;
+inline constexpr uint16_t kPaperWidthSlot = 25;
+inline constexpr uint16_t kPaperHeightSlot = 26;
+inline constexpr uint16_t kUserWidthSlot = 29;
+inline constexpr uint16_t kUserHeightSlot = 30;
+
+// The layout code that prints the full height of the sheet, without top and bottom margins.
+inline constexpr int32_t kFullHeightLayout = 278;
+
+// Fixed margins in 0.01 mm.
+inline constexpr int32_t kLeftMargin = 340;
+inline constexpr int32_t kSideMargins = 340 + 340;
+inline constexpr int32_t kTopMargin = 300;
+inline constexpr int32_t kTopBottomMargins = 300 + 500;
+
+// The widest printable line: 684/60 inch, which is 28956 in 0.01 mm.
+inline constexpr uint16_t kMaxPrintableSixtieths = 684;
+inline constexpr int32_t kMaxPrintableWidth = 28956;
+inline constexpr int32_t kWidestUnlimitedPaper = kMaxPrintableWidth + kSideMargins;
+
+inline constexpr uint32_t kPageFormatSize = 13;
+inline constexpr uint32_t kPrintableAreaSize = 16;
+inline constexpr uint32_t kPageLengthSize = 4;
+
+// The time-set command as sent to the printer; the placeholder digits are replaced by the local
+// time. The terminating zero of the literal is not part of the command.
+inline constexpr char kTimeSetTemplate[] =
+    "\x1b[K" "\x02\x00" "\x00\x1f"
+    "RXLSTART\n"
+    "ControlMode=Common\n"
+    "SetTime=yyyymmddhhmmss\n"
+    "RXLEND\n";
+inline constexpr uint32_t kTimeSetSize = sizeof(kTimeSetTemplate) - 1;
+inline constexpr uint32_t kTimeDigitsOffset = 43;
+inline constexpr uint32_t kTimeDigitsLength = 14;
+static_assert(kTimeSetSize == 65);
+static_assert(kTimeSetTemplate[kTimeDigitsOffset - 1] == '=');
+static_assert(kTimeSetTemplate[kTimeDigitsOffset + kTimeDigitsLength] == '\n');
 
 // ---- Scratch contexts -----------------------------------------------------------------------
 

@@ -11,7 +11,9 @@ namespace xrb {
 // A length of 0 compares equal.
 bool CompareBytes(const void* a, const void* b, uint16_t length);
 
-// The address of element `index` of an array of `width`-byte elements, computed without overflow.
+// The address of element `index` of an array of `width`-byte elements. The offset is computed in
+// size_t, 32 bits on i386, and is not checked: the caller knows that the element lies inside the
+// array, and so that the offset fits.
 inline uint8_t* ElementAt(uint8_t* bytes, uint32_t index, uint32_t width) {
     return bytes + static_cast<size_t>(index) * width;
 }

@@ -25,11 +25,13 @@ static_assert(kMaxNestedEvaluations > kDeepestContentWalk, "the walk must reach 
 int32_t FindItem(const Database& db, uint32_t id, const QueryContext* context, DbNode* leaf);
 
 // The start node of `id` (low 16 bits) from the IdIndex, without evaluating it: DBR_OK, DBR_NO_ENTRY
-// or DBR_FAILED. A query that asks one ID many times looks it up once and evaluates the node.
-int32_t FindStartNode(const DatabaseImage& image, uint16_t id, DbNode* start);
+// or DBR_FAILED. A query that asks one ID many times looks it up once and evaluates the node. The
+// entries and directory spans it scans are charged to `budget` (null: a budget of its own).
+int32_t FindStartNode(const DatabaseImage& image, uint16_t id, WorkBudget* budget, DbNode* start);
 
 // Whether the image's IdIndex directory leads to an entry that holds `id`; that entry in `entry`.
-bool FindIdInDirectory(const DatabaseImage& image, uint16_t id, uint32_t* entry);
+// The spans it reads are charged to `budget`, and it reads no more of them than that holds.
+bool FindIdInDirectory(const DatabaseImage& image, uint16_t id, WorkBudget* budget, uint32_t* entry);
 
 // Walks the tree at `node` for `id` under `context`; the first answer or error ends the walk.
 int32_t EvaluateNode(const Database& db, uint32_t id, const QueryContext* context, DbNode node,
@@ -41,17 +43,11 @@ struct WalkPoint {
     uint32_t depth;
 };
 
-// Walks the tree from `point` for `id` under `context` as the walk from the top would on
-// arriving there: the levels above it are charged to the budget, one evaluation each. The first
-// answer or error ends the walk.
-int32_t EvaluateFrom(const Database& db, uint32_t id, const QueryContext* context, WalkPoint point,
-                     DbNode* leaf);
-
 // Where the walks from `start` part ways when their contexts differ only in value slot `slot`.
 // Down to the returned point each such walk takes the same way through one-child sequences and
 // guards and through switches on other slots, without reading the slot or asking the platform;
 // so a query that asks one ID under many values of the slot finds the point once and starts
-// every walk there (EvaluateFrom). `context` is any of those contexts.
+// every walk there (EvaluateItemWalk). `context` is any of those contexts.
 WalkPoint FindPartingPoint(const Database& db, const QueryContext* context, DbNode start, uint16_t slot);
 
 // The walks of one ID under contexts that differ only in one value slot, as an attribute list asks
@@ -72,8 +68,9 @@ struct ItemWalks {
 
 ItemWalks PrepareItemWalks(const Database& db, const QueryContext* context, DbNode start, uint16_t slot);
 
-// One walk of `walks` for `id` under `context`: the answer, and the budget it leaves, of the walk
-// from the top.
+// One walk of `walks` for `id` under `context`: the answer, and the evaluations it leaves, of the
+// walk from the top; the levels above the walks' point are charged one evaluation each. It reads
+// fewer entries than the walk from the top: the guards before its cursor are not read again.
 int32_t EvaluateItemWalk(const Database& db, uint32_t id, const QueryContext* context, ItemWalks* walks,
                          DbNode* leaf);
 

@@ -62,7 +62,11 @@ int32_t ReadGuardSlot(const QueryContext* context, uint16_t slot, const int32_t*
                 const int32_t read = ReadGuardSlot(walk.context, node.key(), &slotValue);
                 if (read != DBR_OK) return read;
             }
-            if (*slotValue != static_cast<int32_t>(child.key())) continue;
+            // A guard passed over is read but not evaluated: it costs an entry read.
+            if (*slotValue != static_cast<int32_t>(child.key())) {
+                if (!ChargeEntries(walk.budget, 1)) return DBR_FAILED;
+                continue;
+            }
         }
         const int32_t result = Evaluate(walk, child, depth + 1);
         if (result != DBR_NOT_FOUND) return result;

@@ -108,13 +108,39 @@ using ComputeValueFn = int32_t (*)(uint32_t selector, const QueryContext* contex
 // to k+1 twice, k+1 to k+2 twice, ...) cannot run for an exponential time. The count is kept per
 // query: the walks of one composite query (its pieces, its list items, their name lookups) draw on
 // one budget, so that a table of many pieces cannot multiply it. A query on the shipped images
-// makes a few hundred evaluations at most.
+// makes about a hundred evaluations at most.
 inline constexpr uint32_t kMaxEvaluationsPerQuery = 1u << 16;
 
-// The evaluations a query may still make.
+// A query fails after reading this many entries of the image that it does not evaluate: guards
+// whose key does not match, switch cases, IdIndex entries and directory spans, the candidates
+// of the attribute lists, and the bytes of the string cases and printer-data names it compares
+// or converts. The evaluations alone bound the nodes a query enters, not its time: one
+// evaluation of a list of 65,535 guards or of a switch of 65,535 cases reads them all. Together
+// the two bound a query to a few hundred thousand steps; a query on the shipped images reads a
+// few hundred entries at most.
+inline constexpr uint32_t kMaxEntriesReadPerQuery = 1u << 18;
+
+// The evaluations a query may still make, and the entries it may still read.
 struct WorkBudget {
     uint32_t evaluationsLeft = kMaxEvaluationsPerQuery;
+    uint32_t entriesLeft = kMaxEntriesReadPerQuery;
 };
+
+// How many of `count` entries a scan may read: all of them, or what is left of the budget. A scan
+// that stops at this limit without its answer fails the query.
+inline uint32_t ReadableEntries(const WorkBudget& budget, uint32_t count) {
+    return count < budget.entriesLeft ? count : budget.entriesLeft;
+}
+
+// Charges `count` entries read; false, and nothing left, when the budget holds fewer.
+inline bool ChargeEntries(WorkBudget* budget, uint32_t count) {
+    if (budget->entriesLeft < count) {
+        budget->entriesLeft = 0;
+        return false;
+    }
+    budget->entriesLeft -= count;
+    return true;
+}
 
 // What a query runs against: the library's image, the producer of its computed values, and the
 // budget its walks share. Without a budget every walk gets one of its own.

@@ -1,6 +1,7 @@
 // The walks of one ID for many values of one slot: how far down they go together when their
-// contexts differ in that slot only (FindPartingPoint), walks that start there (EvaluateFrom), and
-// walks through a guarded list on the slot that go on from the guard the last one stopped at.
+// contexts differ in that slot only (FindPartingPoint), walks that start there
+// (EvaluateItemWalk), and walks through a guarded list on the slot that go on from the guard the
+// last one stopped at.
 #include "engine/engine.h"
 #include "engine/image_access.h"
 #include "engine/walk.h"
@@ -48,13 +49,16 @@ bool AllGuardsInTable(const DatabaseImage& image, DbNode list) {
 // The guards of a guarded list that the slot value `value` admits, those whose key equals the
 // whole value, evaluated in order until one answers or fails. No guard before cursor->nextGuard
 // has the value as its key, so the scan starts there, and the next walk goes on where this one
-// stops.
+// stops. A guard passed over costs an entry read.
 int32_t EvaluateGuardsFrom(const Walk& walk, DbNode list, uint32_t depth, int32_t value, GuardCursor* cursor) {
     const DbNode* guards = walk.image.nodes + list.operand();
     for (; cursor->nextGuard < list.count(); ++cursor->nextGuard) {
         const DbNode guard = guards[cursor->nextGuard];
         cursor->passedKeys.Add(guard.key());
-        if (static_cast<int32_t>(guard.key()) != value) continue;
+        if (static_cast<int32_t>(guard.key()) != value) {
+            if (!ChargeEntries(walk.budget, 1)) return DBR_FAILED;
+            continue;
+        }
         const int32_t result = EvaluateAt(walk, guard, depth + 1);
         if (result != DBR_NOT_FOUND) {
             ++cursor->nextGuard;
@@ -89,8 +93,10 @@ int32_t EvaluateGuardsOnly(const Walk& walk, DbNode list, uint32_t depth, GuardC
 WalkPoint FindPartingPoint(const Database& db, const QueryContext* context, DbNode start, uint16_t slot) {
     WalkPoint point{start, 0};
     if (db.image == nullptr) return point;
-    // No leaf and no budget: this walk only reads the way down, it evaluates nothing.
-    const Walk walk{db, *db.image, 0, context, nullptr, nullptr};
+    // No leaf: this walk only reads the way down, it evaluates nothing. The cases it scans are
+    // charged to the query's budget.
+    WorkBudget ownBudget;
+    const Walk walk{db, *db.image, 0, context, nullptr, db.budget != nullptr ? db.budget : &ownBudget};
     DbNode next;
     // Every level above the point must lie within the depth a walk may reach.
     while (point.depth + 1 < kMaxNestedEvaluations && HandsOverTo(walk, point.node, slot, &next)) {
@@ -98,12 +104,6 @@ WalkPoint FindPartingPoint(const Database& db, const QueryContext* context, DbNo
         ++point.depth;
     }
     return point;
-}
-
-int32_t EvaluateFrom(const Database& db, uint32_t id, const QueryContext* context, WalkPoint point,
-                     DbNode* leaf) {
-    ItemWalks walks{point, false, {}};
-    return EvaluateItemWalk(db, id, context, &walks, leaf);
 }
 
 ItemWalks PrepareItemWalks(const Database& db, const QueryContext* context, DbNode start, uint16_t slot) {

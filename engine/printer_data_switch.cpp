@@ -11,7 +11,7 @@ namespace {
 // depth count of the outer one, so an image that loops through its own name lookup still ends.
 int32_t LookUpValueName(const Walk& walk, uint16_t number, DbNode* nameLeaf, uint32_t depth) {
     DbNode start;
-    const int32_t found = FindStartNode(walk.image, PRINTER_DATA_NAMES_ID, &start);
+    const int32_t found = FindStartNode(walk.image, PRINTER_DATA_NAMES_ID, walk.budget, &start);
     if (found != DBR_OK) return found;
     QueryContext* scratch = CreateScratchContext(kNameLookupTemplate, nullptr);
     if (scratch == nullptr) return DBR_FAILED;
@@ -39,6 +39,8 @@ int32_t TakeTrailingDefault(const Walk& walk, DbNode node, uint32_t depth) {
     const int32_t named = LookUpValueName(walk, node.key(), &nameLeaf, depth);
     if (named != DBR_OK) return named;
     if (walk.context == nullptr || walk.context->hPrinter == nullptr) return DBR_NO_PRINTER_DATA;
+    // The name is converted character by character before the platform is asked.
+    if (!ChargeEntries(walk.budget, nameLeaf.count())) return DBR_FAILED;
     // A stored value shorter than 4 bytes fills only its own bytes; the rest must read 0.
     int32_t selector = 0;
     const int32_t read =

@@ -88,11 +88,12 @@ bool HasLength(StringParameter* parameter, uint32_t length) {
 }
 
 // A string case names a text node (NK_BYTES in the MatchTextPool) and matches the whole string
-// slot exactly; a null slot reads as "".
+// slot exactly; a null slot reads as "". Its bytes, compared and measured, cost an entry read each.
 int32_t MatchesStringCase(const Walk& walk, uint16_t slot, DbNode stringCase, StringParameter* parameter,
                           bool* matches) {
     DbNode text;
     if (!ReadNode(walk.image, stringCase.b, &text) || text.kind() != NK_BYTES) return DBR_FAILED;
+    if (!ChargeEntries(walk.budget, text.count())) return DBR_FAILED;
     if (parameter->text == nullptr) {
         const int32_t read = ReadStringParameter(walk.context, slot, parameter);
         if (read != DBR_OK) return read;
@@ -107,19 +108,26 @@ int32_t MatchesStringCase(const Walk& walk, uint16_t slot, DbNode stringCase, St
 }
 
 // The first of `count` cases from `firstCase` that matches `selector`: DBR_OK with the case in
-// `chosen`, DBR_NOT_FOUND when none matches, or the error of a case that cannot be tested.
-// Inlined into both its users: in the case scan it is the walk's busiest loop.
-[[gnu::always_inline]] inline int32_t FirstMatchingCase(const DatabaseImage& image, uint32_t firstCase,
-                                                        uint16_t count, int32_t selector, DbNode* chosen) {
+// `chosen`, DBR_NOT_FOUND when none matches, or the error of a case that cannot be tested. Each
+// case read costs an entry read, charged once the scan ends; DBR_FAILED when the budget runs out
+// before the scan does. Inlined into both its users: in the case scan it is the walk's busiest loop.
+[[gnu::always_inline]] inline int32_t FirstMatchingCase(const DatabaseImage& image, WorkBudget* budget,
+                                                        uint32_t firstCase, uint16_t count, int32_t selector,
+                                                        DbNode* chosen) {
     const ConsecutiveNodes cases(image, firstCase, count);
-    for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t readable = ReadableEntries(*budget, count);
+    for (uint32_t i = 0; i < readable; ++i) {
         if (!cases.Read(i, chosen)) return DBR_FAILED;
         bool matches = false;
         const int32_t tested = MatchesCase(image, *chosen, selector, &matches);
         if (tested != DBR_OK) return tested;
-        if (matches) return DBR_OK;
+        if (matches) {
+            budget->entriesLeft -= i + 1;
+            return DBR_OK;
+        }
     }
-    return DBR_NOT_FOUND;
+    budget->entriesLeft -= readable;
+    return readable == count ? DBR_NOT_FOUND : DBR_FAILED;
 }
 
 }  // namespace
@@ -131,7 +139,7 @@ int32_t EvaluateCaseTarget(const Walk& walk, DbNode caseNode, uint32_t depth) {
 int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t selector,
                   uint32_t depth) {
     DbNode chosen;
-    const int32_t selected = FirstMatchingCase(walk.image, firstCase, count, selector, &chosen);
+    const int32_t selected = FirstMatchingCase(walk.image, walk.budget, firstCase, count, selector, &chosen);
     if (selected != DBR_OK) return selected;
     return EvaluateCaseTarget(walk, chosen, depth);
 }
@@ -164,7 +172,7 @@ int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t 
     const ConsecutiveNodes cases(walk.image, node.operand(), node.count());
     for (uint32_t i = 0; i < node.count(); ++i) {
         DbNode caseNode;
-        if (!cases.Read(i, &caseNode)) return DBR_FAILED;
+        if (!cases.Read(i, &caseNode) || !ChargeEntries(walk.budget, 1)) return DBR_FAILED;
         bool matches = false;
         if (caseNode.kind() == NK_CASE_DEFAULT) {
             matches = true;
@@ -188,7 +196,7 @@ int32_t ScanCases(const Walk& walk, uint32_t firstCase, uint16_t count, int32_t 
     if (node.kind() == NK_SWITCH_MASKED) selected = SelectMasked(walk, node, &firstCase, &selector);
     if (selected != DBR_OK) return selected;
     DbNode chosen;
-    selected = FirstMatchingCase(walk.image, firstCase, node.count(), selector, &chosen);
+    selected = FirstMatchingCase(walk.image, walk.budget, firstCase, node.count(), selector, &chosen);
     if (selected != DBR_OK) return selected;
     return ReadNode(walk.image, chosen.operand(), target) ? DBR_OK : DBR_FAILED;
 }

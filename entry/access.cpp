@@ -29,9 +29,10 @@ int32_t Access(DatabaseKind database, uint32_t id, const QueryContext* context, 
     if (context == nullptr || sizeOut == nullptr) return DBR_FAILED;
     QueryContext copy = *context;
     const bool opensPrinter = opener != nullptr && copy.hPrinter == nullptr && copy.printerName != nullptr;
-    if (opensPrinter) opener->open(copy.printerName, &copy.hPrinter);
+    // A printer that cannot be opened leaves the handle null: the query runs as without a printer.
+    const bool opened = opensPrinter && opener->open(copy.printerName, &copy.hPrinter);
     const int32_t result = RunQuery(database, id, &copy, bufferSize, buffer, sizeOut);
-    if (opensPrinter && copy.hPrinter != nullptr) opener->close(copy.hPrinter);
+    if (opened) opener->close(copy.hPrinter);
     return result;
 }
 

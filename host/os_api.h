@@ -1,5 +1,6 @@
-// The operating-system functions the stand-in provides. They are declared once, in the
-// libraries' own platform headers, and given default visibility here so the libraries find them.
+// The operating-system functions the stand-in provides. They are declared once, by the
+// operating-system interfaces that the platform bindings call through (xrb_os_user and
+// xrb_os_kernel), and given default visibility here so the libraries find them.
 #pragma once
 
 #pragma GCC visibility push(default)

@@ -87,10 +87,12 @@ bool CandidateIndex(const ListTables& lists, uint32_t position, uint32_t j, uint
     return true;
 }
 
-// The pool index of `item` among the candidates of the type at `position`.
-int32_t FindCandidate(const ListTables& lists, uint32_t position, uint32_t item, uint32_t* index) {
+// The pool index of `item` among the candidates of the type at `position`. Each candidate read
+// costs an entry read.
+int32_t FindCandidate(const ListTables& lists, WorkBudget* budget, uint32_t position, uint32_t item,
+                      uint32_t* index) {
     for (uint32_t j = 0; j < lists.counts[position]; ++j) {
-        if (!CandidateIndex(lists, position, j, index)) return DBR_FAILED;
+        if (!CandidateIndex(lists, position, j, index) || !ChargeEntries(budget, 1)) return DBR_FAILED;
         if (uint32_t{lists.values[*index]} == item) return DBR_OK;
     }
     return DBR_NOT_FOUND;
@@ -100,37 +102,43 @@ int32_t FindCandidate(const ListTables& lists, uint32_t position, uint32_t item,
 // order, without scanning every candidate before it each time: the search goes on from where the
 // last one stopped, and a filter of the values passed so far says when the item may lie behind
 // that point, the only case that needs a scan from the first candidate. For a type whose
-// candidates all lie inside the pools.
+// candidates all lie inside the pools. Each candidate read costs an entry read.
 class CandidateCursor {
 public:
-    CandidateCursor(const ListTables& lists, uint32_t position)
-        : values_(lists.values + lists.starts[position]), count_(lists.counts[position]) {}
+    CandidateCursor(const ListTables& lists, uint32_t position, WorkBudget* budget)
+        : values_(lists.values + lists.starts[position]), count_(lists.counts[position]), budget_(budget) {}
 
-    // The first candidate equal to `item`: its number among the type's candidates.
-    bool Find(uint32_t item, uint32_t* candidate) {
+    // The first candidate equal to `item`, its number among the type's candidates: DBR_OK,
+    // DBR_NOT_FOUND, or DBR_FAILED when the budget runs out first.
+    int32_t Find(uint32_t item, uint32_t* candidate) {
         if (passed_.MayHold(item)) return FindFromFirst(item, candidate);
         for (; next_ < count_; ++next_) {
+            if (!ChargeEntries(budget_, 1)) return DBR_FAILED;
             const uint32_t value = values_[next_];
             passed_.Add(value);
             if (value != item) continue;
             *candidate = next_++;
-            return true;
+            return DBR_OK;
         }
-        return false;
+        return DBR_NOT_FOUND;
     }
 
 private:
-    bool FindFromFirst(uint32_t item, uint32_t* candidate) const {
-        for (uint32_t j = 0; j < count_; ++j) {
+    int32_t FindFromFirst(uint32_t item, uint32_t* candidate) const {
+        const uint32_t readable = ReadableEntries(*budget_, count_);
+        for (uint32_t j = 0; j < readable; ++j) {
             if (uint32_t{values_[j]} != item) continue;
+            budget_->entriesLeft -= j + 1;
             *candidate = j;
-            return true;
+            return DBR_OK;
         }
-        return false;
+        budget_->entriesLeft -= readable;
+        return readable == count_ ? DBR_NOT_FOUND : DBR_FAILED;
     }
 
     const uint16_t* values_;
     uint32_t count_;
+    WorkBudget* budget_;
     uint32_t next_ = 0;  // candidates before this one have been passed
     ValueFilter passed_;
 };
@@ -178,26 +186,29 @@ void SpreadItems(uint8_t* entries, uint32_t count) {
 }
 
 // For a type whose candidates reach past the pools: each candidate is tested as it is reached.
-int32_t SetAttributesCheckingEach(const ListTables& lists, uint32_t position, uint8_t* entries, uint32_t count) {
+int32_t SetAttributesCheckingEach(const ListTables& lists, WorkBudget* budget, uint32_t position, uint8_t* entries,
+                                  uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = 0;
-        const int32_t found = FindCandidate(lists, position, ItemOf(entries, i), &index);
+        const int32_t found = FindCandidate(lists, budget, position, ItemOf(entries, i), &index);
         if (found != DBR_OK) return found;
         StoreWord(entries, EntryWordIndex(i, kAttributeWord), lists.attributes[index]);
     }
     return DBR_OK;
 }
 
-int32_t SetAttributes(const ListTables& lists, uint16_t type, uint8_t* entries, uint32_t count) {
+int32_t SetAttributes(const ListTables& lists, WorkBudget* budget, uint16_t type, uint8_t* entries, uint32_t count) {
     uint32_t position = 0;
     if (!ListTablesPresent(lists) || lists.attributes == nullptr || !FindListType(lists, type, &position))
         return DBR_NOT_FOUND;
     if (count > lists.counts[position]) return DBR_FAILED;
-    if (!CandidatesInPools(lists, position)) return SetAttributesCheckingEach(lists, position, entries, count);
-    CandidateCursor cursor(lists, position);
+    if (!CandidatesInPools(lists, position))
+        return SetAttributesCheckingEach(lists, budget, position, entries, count);
+    CandidateCursor cursor(lists, position, budget);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t candidate = 0;
-        if (!cursor.Find(ItemOf(entries, i), &candidate)) return DBR_NOT_FOUND;
+        const int32_t found = cursor.Find(ItemOf(entries, i), &candidate);
+        if (found != DBR_OK) return found;
         StoreWord(entries, EntryWordIndex(i, kAttributeWord), lists.attributes[lists.starts[position] + candidate]);
     }
     return DBR_OK;
@@ -259,7 +270,7 @@ int32_t WalkAsk(const Database& db, const PerItemStep& step, AskStarts* starts, 
                 const QueryContext* scratch, DbNode* leaf) {
     if (!starts->lookedUp[ask]) {
         DbNode start{};
-        starts->found[ask] = FindStartNode(*db.image, step.asks[ask].id, &start);
+        starts->found[ask] = FindStartNode(*db.image, step.asks[ask].id, db.budget, &start);
         if (starts->found[ask] == DBR_OK) starts->walks[ask] = PrepareItemWalks(db, scratch, start, step.slot);
         starts->lookedUp[ask] = true;
     }
@@ -297,8 +308,7 @@ int32_t AskEntryValues(const Database& db, const PerItemStep& step, AskStarts* s
         DbNode leaf{};
         const int32_t evaluated = WalkAsk(db, step, starts, a, scratch, &leaf);
         if (evaluated != DBR_OK) return evaluated;
-        uint32_t size = 0;
-        const int32_t asked = FailIfTooLarge(ExtractValue(db, scratch, 4, word, &size, leaf));
+        const int32_t asked = ReadIntegers(db, scratch, leaf, 4, word, 1);
         if (asked != DBR_OK) return asked;
     }
     return DBR_OK;
@@ -376,7 +386,8 @@ int32_t CompleteEntries(const Database& db, const ListRoute& route, const QueryC
                         uint32_t count, DbNode listLeaf) {
     SpreadItems(entries, count);
     int32_t result = DBR_OK;
-    if (route.attributeStep) result = SetAttributes(SideTablesOf(*db.image).lists, route.listType, entries, count);
+    if (route.attributeStep)
+        result = SetAttributes(SideTablesOf(*db.image).lists, db.budget, route.listType, entries, count);
     if (result == DBR_OK && route.perItem.askCount > 0)
         result = AskPerItemValues(db, route.perItem, context, entries, count, listLeaf);
     if (result == DBR_OK && route.membershipStep) result = MarkMembership(db, context, entries, count);

@@ -6,46 +6,6 @@
 namespace xrb {
 namespace {
 
-// Value slots of the context, lengths in 0.01 mm.
-constexpr uint32_t kLayoutSlot = 5;
-constexpr uint32_t kPaperWidthSlot = 25;
-constexpr uint32_t kPaperHeightSlot = 26;
-constexpr uint32_t kUserWidthSlot = 29;
-constexpr uint32_t kUserHeightSlot = 30;
-
-// The layout code that prints the full height of the sheet, without top and bottom margins.
-constexpr int32_t kFullHeightLayout = 278;
-
-// Fixed margins in 0.01 mm.
-constexpr int32_t kLeftMargin = 340;
-constexpr int32_t kSideMargins = 340 + 340;
-constexpr int32_t kTopMargin = 300;
-constexpr int32_t kTopBottomMargins = 300 + 500;
-
-// The widest printable line: 684/60 inch, which is 28956 in 0.01 mm.
-constexpr uint16_t kMaxPrintableSixtieths = 684;
-constexpr int32_t kMaxPrintableWidth = 28956;
-constexpr int32_t kWidestUnlimitedPaper = kMaxPrintableWidth + kSideMargins;
-
-constexpr uint32_t kPageFormatSize = 13;
-constexpr uint32_t kPrintableAreaSize = 16;
-constexpr uint32_t kPageLengthSize = 4;
-
-// The time-set command as sent to the printer; the placeholder digits are replaced by the local
-// time. The terminating zero of the literal is not part of the command.
-constexpr char kTimeSetTemplate[] =
-    "\x1b[K" "\x02\x00" "\x00\x1f"
-    "RXLSTART\n"
-    "ControlMode=Common\n"
-    "SetTime=yyyymmddhhmmss\n"
-    "RXLEND\n";
-constexpr uint32_t kTimeSetSize = sizeof(kTimeSetTemplate) - 1;
-constexpr uint32_t kTimeDigitsOffset = 43;
-constexpr uint32_t kTimeDigitsLength = 14;
-static_assert(kTimeSetSize == 65);
-static_assert(kTimeSetTemplate[kTimeDigitsOffset - 1] == '=');
-static_assert(kTimeSetTemplate[kTimeDigitsOffset + kTimeDigitsLength] == '\n');
-
 // Publishes the value's size and tells whether the caller's buffer can take the value.
 bool OfferSize(uint32_t size, uint32_t bufferSize, const void* buffer, uint32_t* sizeOut) {
     *sizeOut = size;

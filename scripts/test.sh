@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project with warnings as errors and runs the whole test suite.
 #   scripts/test.sh                    the normal build, in build/
+#   scripts/test.sh --release          optimised as a release build is (-O3), in build-release/
 #   scripts/test.sh --sanitize         with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/
 #   scripts/test.sh --thread-sanitize  the multi-threaded tests under ThreadSanitizer, in build-thread/
 #   scripts/test.sh --valgrind         the normal build's whole suite under valgrind's memcheck
@@ -15,6 +16,12 @@ targets=()
 tests=()
 memcheck=()
 case "${1:-}" in
+  --release)
+    # Some warnings appear only where the optimiser inlines more: g++ 12 at -O3 sees overlapping
+    # copies in inlined string code that the normal build's -O2 leaves alone.
+    build_dir=build-release
+    options+=(-DCMAKE_BUILD_TYPE=Release -DXRB_BUILD_BENCHMARKS=OFF)
+    ;;
   --sanitize)
     build_dir=build-sanitize
     options+=(-DXRB_SANITIZE=ON -DXRB_BUILD_BENCHMARKS=OFF)

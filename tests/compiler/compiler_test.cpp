@@ -55,6 +55,19 @@ TEST(ContentCompiler, LaysOutRootSequenceItemsAndIdIndex) {
     EXPECT_EQ(image.idNodes, (std::vector<uint32_t>{1, 1, 2, 0}));
 }
 
+// The tables show what FindItem reads besides the IdIndex: whether the IDs ascend, and the
+// directory (per database block a span: first ID, ID count, first entry, first offset).
+TEST(ContentCompiler, TablesShowTheAscendingMarkAndTheIdDirectory) {
+    auto image = Compile(R"(
+        root enters 0x5008
+        item 1 first enters 5, 6, 7 = sequence { ints 5 [1] ints 6 [2] ints 7 [3] bytes 0x5008 [1B 40] }
+    )");
+    const std::string ascending = "idsAscending 1\nidSpans 2\n5 3 0 0\n20488 1 3 3\nidOffsets 4\n0 1 2 0\n";
+    EXPECT_NE(xrbc::TablesAsText(image).find(ascending), std::string::npos) << xrbc::TablesAsText(image);
+    std::swap(image.ids[0], image.ids[1]);
+    EXPECT_NE(xrbc::TablesAsText(image).find("idsAscending 0\nidSpans 0\nidOffsets 0\n"), std::string::npos);
+}
+
 struct KindCase {
     const char* values;
     uint8_t kind;

@@ -123,7 +123,8 @@ void AddCodeLists(std::vector<QueryCase>& cases) {
     // Each row once under each text of the two groups, alternating.
     bool first = true;
     for (const Row& row : rows) {
-        const std::string where = " " + std::to_string(row.slot5) + "/" + std::to_string(row.slot6);
+        const std::string where = std::string(" ").append(std::to_string(row.slot5)).append("/").append(
+            std::to_string(row.slot6));
         cases.push_back(Answer("0x2002 BK,VC group" + where, 0x2002, slots(row.slot5, row.slot6),
                                Code(first ? "BK,VC" : "VC,BK"), row.bkVc));
         cases.push_back(Answer("0x2002 VC,VL group" + where, 0x2002, slots(row.slot5, row.slot6),

@@ -17,7 +17,7 @@ QueryCase Error(std::string name, uint32_t id, std::vector<int32_t> values, int3
 
 std::string Path(const std::vector<int32_t>& values) {
     std::string path;
-    for (int32_t value : values) path += " " + std::to_string(value);
+    for (int32_t value : values) path.append(" ").append(std::to_string(value));
     return path;
 }
 

@@ -136,8 +136,8 @@ protected:
         for (uint32_t id = kFirst - 0x20; id <= kLast + 0x20; ++id) {
             DbNode direct{};
             DbNode fromSearch{};
-            const int32_t status = FindStartNode(searched, static_cast<uint16_t>(id), &fromSearch);
-            EXPECT_EQ(FindStartNode(image, static_cast<uint16_t>(id), &direct), status) << name << " " << id;
+            const int32_t status = FindStartNode(searched, static_cast<uint16_t>(id), nullptr, &fromSearch);
+            EXPECT_EQ(FindStartNode(image, static_cast<uint16_t>(id), nullptr, &direct), status) << name << " " << id;
             EXPECT_EQ(direct.a, fromSearch.a) << name << " " << id;
             EXPECT_EQ(direct.b, fromSearch.b) << name << " " << id;
         }
@@ -153,15 +153,16 @@ protected:
 
 TEST_F(IdDirectoryTest, LeadsToEveryIndexedIdAndAnswersAsTheSearch) {
     const DatabaseImage image = Image();
+    WorkBudget budget;
     for (uint16_t id = kFirst; id <= kLast; id += kStep) {
         uint32_t entry = 0;
-        ASSERT_TRUE(FindIdInDirectory(image, id, &entry)) << id;
+        ASSERT_TRUE(FindIdInDirectory(image, id, &budget, &entry)) << id;
         EXPECT_EQ(image.ids[entry], id);
     }
     uint32_t entry = 0;
-    EXPECT_FALSE(FindIdInDirectory(image, kFirst + 1, &entry)) << "a gap";
-    EXPECT_FALSE(FindIdInDirectory(image, kFirst - 1, &entry)) << "below the span";
-    EXPECT_FALSE(FindIdInDirectory(image, kLast + 1, &entry)) << "above the span";
+    EXPECT_FALSE(FindIdInDirectory(image, kFirst + 1, &budget, &entry)) << "a gap";
+    EXPECT_FALSE(FindIdInDirectory(image, kFirst - 1, &budget, &entry)) << "below the span";
+    EXPECT_FALSE(FindIdInDirectory(image, kLast + 1, &budget, &entry)) << "above the span";
     ExpectAnswersAsTheSearch(image, "intact");
 }
 

@@ -32,7 +32,8 @@ TwoWalks WalkBothWays(const DatabaseImage& image, DbNode start, const TestContex
     WorkBudget point{budget};
     const Database db{&image, nullptr, &point};
     const WalkPoint parting = FindPartingPoint(db, &pointContext, start, kItemSlot);
-    walks.fromPoint = EvaluateFrom(db, kId, &context, parting, &walks.pointLeaf);
+    ItemWalks fromParting{parting, false, {}};
+    walks.fromPoint = EvaluateItemWalk(db, kId, &context, &fromParting, &walks.pointLeaf);
     walks.topLeft = top.evaluationsLeft;
     walks.pointLeft = point.evaluationsLeft;
     return walks;

@@ -22,6 +22,7 @@ constexpr uint8_t kFill = 0xA5;
 constexpr uint32_t kUntouchedSize = 0xDEADBEEF;
 constexpr int32_t kKept = static_cast<int32_t>(0xA5A5A5A5u);
 
+constexpr uint16_t kSlot5List = 4110;
 constexpr uint16_t kFullSlot5List = 4111;
 constexpr uint16_t kSlot6List = 4116;
 constexpr uint16_t kSlot8List = 4118;
@@ -220,29 +221,42 @@ TEST_F(CompositeTablesTest, EachItemTakesTheAttributeOfItsFirstCandidate) {
 }
 
 // An internal answer larger than the words it is read into fails the list: reporting DBR_MORE_DATA
-// with the size word unchanged would make a caller retry with the same size for ever.
-TEST_F(CompositeTablesTest, InternalAnswersTooLargeForTheirWordsFail) {
-    struct OversizeCase {
+// with the size word unchanged would make a caller retry with the same size for ever. A shorter
+// one fails it too: the rest of its word would keep the caller's bytes.
+TEST_F(CompositeTablesTest, InternalAnswersOfAnotherSizeThanTheirWordsFail) {
+    using MakeLeaf = std::function<DbNode(ImageBuilder&, uint16_t)>;
+    auto integers = [](std::vector<int32_t> values) -> MakeLeaf {
+        return [values](ImageBuilder& b, uint16_t id) { return b.Int32s(id, values); };
+    };
+    auto bytes = [](std::string text) -> MakeLeaf {
+        return [text](ImageBuilder& b, uint16_t id) { return b.Bytes(id, text); };
+    };
+    struct MisfitCase {
         const char* name;
         uint16_t list;
-        uint16_t listSlot;
-        uint16_t oversizedId;
-        std::vector<int32_t> oversizedValue;
+        uint16_t misfitId;
+        MakeLeaf misfit;
     };
-    const OversizeCase cases[] = {
-        {"per-item attribute of two integers", kSlot8List, 8, LIST4118_ATTRIBUTE_ID, {1, 2}},
-        {"per-item extra value of bytes", kSlot8List, 8, LIST4118_EXTRA1_ID, {1, 2, 3}},
-        {"default of three integers", kSlot6List, 6, LIST4116_DEFAULT_ID, {1, 1, 1}},
-        {"pair default of three integers", kSlot8List, 8, LIST4118_DEFAULT_ID, {1, 1, 1}},
+    const MisfitCase cases[] = {
+        {"per-item attribute of two integers", kSlot8List, LIST4118_ATTRIBUTE_ID, integers({1, 2})},
+        {"per-item extra value of three integers", kSlot8List, LIST4118_EXTRA1_ID, integers({1, 2, 3})},
+        {"per-item attribute of two bytes", kSlot8List, LIST4118_ATTRIBUTE_ID, bytes("ab")},
+        {"per-item extra value of three bytes", kSlot8List, LIST4118_EXTRA1_ID, bytes("abc")},
+        {"per-item extra value of nothing", kSlot8List, LIST4118_EXTRA1_ID, integers({})},
+        {"default of three integers", kSlot6List, LIST4116_DEFAULT_ID, integers({1, 1, 1})},
+        {"pair default of three integers", kSlot8List, LIST4118_DEFAULT_ID, integers({1, 1, 1})},
     };
-    for (const OversizeCase& c : cases) {
+    for (const MisfitCase& c : cases) {
         b = ImageBuilder();
         b.Index(c.list, b.Int32s(c.list, {1, 2}));
-        // Every internal item answers one integer, or two for a default, except the oversized one.
+        // Every internal item answers one integer, or two for a default, except the misfit.
         for (uint16_t id : {LIST4118_ATTRIBUTE_ID, LIST4118_EXTRA1_ID, LIST4116_DEFAULT_ID, LIST4118_DEFAULT_ID}) {
             const bool isDefault = id == LIST4116_DEFAULT_ID || id == LIST4118_DEFAULT_ID;
-            const std::vector<int32_t> fitting = isDefault ? std::vector<int32_t>{1, 1} : std::vector<int32_t>{7};
-            b.Index(id, b.Int32s(id, id == c.oversizedId ? c.oversizedValue : fitting));
+            if (id == c.misfitId) {
+                b.Index(id, c.misfit(b, id));
+            } else {
+                b.Index(id, b.Int32s(id, isDefault ? std::vector<int32_t>{1, 1} : std::vector<int32_t>{7}));
+            }
         }
         const Reply reply = Ask(c.list, 40);
         EXPECT_EQ(reply.status, DBR_FAILED) << c.name;
@@ -381,6 +395,50 @@ TEST_F(CompositeTablesTest, ListItemsShareOneWorkBudget) {
         b.Index(LIST4118_DEFAULT_ID, b.Int32s(LIST4118_DEFAULT_ID, {1, 1}));
         const Reply reply = Ask(kSlot8List, static_cast<uint32_t>(20 * itemCount));
         EXPECT_EQ(reply.status, itemCount == 2 ? DBR_OK : DBR_FAILED) << itemCount << " items";
+    }
+}
+
+// `count` items from count - 1 down to 0.
+std::vector<int32_t> Descending(uint32_t count) {
+    std::vector<int32_t> items(count);
+    for (uint32_t i = 0; i < count; ++i) items[i] = static_cast<int32_t>(count - 1 - i);
+    return items;
+}
+
+// Items in the reverse order of their candidates: each item's search goes back to the first
+// candidate, quadratic in the list. A long list runs out the entries a query may read.
+TEST_F(CompositeTablesTest, ACandidateSearchRunsOutTheEntriesRead) {
+    for (const uint32_t count : {100u, 0xFFFFu}) {
+        b = ImageBuilder();
+        b.Index(kSlot5List, b.Int32s(kSlot5List, Descending(count)));
+        IndexSlot5Default(b);
+        ListTableData data{{5}, {static_cast<uint16_t>(count)}, {0}, {}, {}};
+        for (uint32_t candidate = 0; candidate < count; ++candidate) {
+            data.values.push_back(static_cast<uint16_t>(candidate));
+            data.attributes.push_back(candidate);
+        }
+        tables.lists = data.Tables();
+        const Reply reply = Ask(kSlot5List, 20 * count);
+        EXPECT_EQ(reply.status, count == 100 ? DBR_OK : DBR_FAILED) << count << " items";
+    }
+}
+
+// Items in the reverse order of the guards that answer their attribute: each item's walk goes back
+// to the first guard. As many items as the evaluations allow (four for each) run out the entries.
+TEST_F(CompositeTablesTest, AGuardScanPerItemRunsOutTheEntriesRead) {
+    for (const uint32_t count : {100u, kMaxEvaluationsPerQuery / 4 - 16}) {
+        b = ImageBuilder();
+        b.Index(kSlot8List, b.Int32s(kSlot8List, Descending(count)));
+        std::vector<DbNode> guards;
+        for (uint32_t key = 0; key < count; ++key) {
+            const auto item = static_cast<int32_t>(key);
+            guards.push_back(b.Guard(static_cast<uint16_t>(key), {b.Int32s(LIST4118_ATTRIBUTE_ID, {item})}));
+        }
+        b.Index(LIST4118_ATTRIBUTE_ID, b.GuardedList(8, guards));
+        b.Index(LIST4118_EXTRA1_ID, b.Int32s(LIST4118_EXTRA1_ID, {0}));
+        b.Index(LIST4118_DEFAULT_ID, b.Int32s(LIST4118_DEFAULT_ID, {1, 1}));
+        const Reply reply = Ask(kSlot8List, 20 * count);
+        EXPECT_EQ(reply.status, count == 100 ? DBR_OK : DBR_FAILED) << count << " items";
     }
 }
 

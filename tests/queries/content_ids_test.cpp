@@ -32,7 +32,8 @@ TEST(ContentIds, TheDirectoryLeadsToEveryIdOfTheImage) {
     ASSERT_NE(image.idDirectory.spans, nullptr);
     for (uint32_t entry = 0; entry < image.idCount; ++entry) {
         uint32_t found = 0;
-        EXPECT_TRUE(FindIdInDirectory(image, image.ids[entry], &found)) << std::hex << image.ids[entry];
+        WorkBudget budget;
+        EXPECT_TRUE(FindIdInDirectory(image, image.ids[entry], &budget, &found)) << std::hex << image.ids[entry];
         EXPECT_EQ(found, entry) << std::hex << image.ids[entry];
     }
 }

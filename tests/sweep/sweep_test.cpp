@@ -124,9 +124,16 @@ struct Setting {
     std::vector<std::optional<std::string>> strings;
     std::string Describe() const {
         std::string text = "values [";
-        for (size_t i = 0; i < values.size(); ++i) text += (i ? " " : "") + std::to_string(values[i]);
+        for (size_t i = 0; i < values.size(); ++i) text.append(i ? " " : "").append(std::to_string(values[i]));
         text += "] strings [";
-        for (size_t i = 0; i < strings.size(); ++i) text += (i ? " " : "") + (strings[i] ? '"' + *strings[i] + '"' : "null");
+        for (size_t i = 0; i < strings.size(); ++i) {
+            text.append(i ? " " : "");
+            if (strings[i]) {
+                text.append("\"").append(*strings[i]).append("\"");
+            } else {
+                text.append("null");
+            }
+        }
         return text + "]";
     }
 };

@@ -38,8 +38,8 @@ ToolRun RunXrbq(const std::vector<std::string>& args) {
     close(errorsFile);
 
     std::string command = ShellQuoted(XRBQ_PATH);
-    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
-    command += " 2>" + ShellQuoted(errorsPath);
+    for (const std::string& arg : args) command.append(" ").append(ShellQuoted(arg));
+    command.append(" 2>").append(ShellQuoted(errorsPath));
 
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");

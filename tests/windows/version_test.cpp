@@ -13,7 +13,7 @@ namespace {
 
 std::string Join(std::initializer_list<int> parts) {
     std::string text;
-    for (int part : parts) text += (text.empty() ? "" : ".") + std::to_string(part);
+    for (int part : parts) text.append(text.empty() ? "" : ".").append(std::to_string(part));
     return text;
 }
 

@@ -243,6 +243,12 @@ std::string TablesAsText(const CompiledImage& image) {
     for (const CompiledNode& node : image.nodes) text += fmt::format("{:08X} {:08X}\n", node.a, node.b);
     DumpTable(text, "ids", image.ids);
     DumpTable(text, "idNodes", image.idNodes);
+    text += fmt::format("idsAscending {}\n", StrictlyAscending(image.ids) ? 1 : 0);
+    const IdDirectorySource directory = BuildIdDirectory(image.ids);
+    text += fmt::format("idSpans {}\n", directory.spans.size());
+    for (const xrb::IdSpan& span : directory.spans)
+        text += fmt::format("{} {} {} {}\n", span.firstId, span.idCount, span.firstEntry, span.firstOffset);
+    DumpTable(text, "idOffsets", directory.offsets);
     DumpTable(text, "textPool", image.textPool);
     DumpTable(text, "matchTextPool", image.matchTextPool);
     DumpTable(text, "int16Pool", image.int16Pool);

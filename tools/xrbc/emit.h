@@ -27,8 +27,8 @@ std::string FiguresAsJson(const Figures& figures);
 // The node map: for each node index its note and source position, and for each ID its start node.
 std::string NodeMapAsJson(const CompiledImage& image);
 
-// Every table of the image as plain text, without the notes: two images are the same image
-// exactly when these texts are equal.
+// Every table of the image as plain text, without the notes, the ascending mark and the IdIndex
+// directory included: two images are the same image exactly when these texts are equal.
 std::string TablesAsText(const CompiledImage& image);
 
 void EmitImageSource(std::ostream& out, const CompiledImage& image, const std::vector<std::string>& sources);

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "include/xrb/version.h"
+#include "xrb/version.h"
 #include "tools/xrbc/compiler.h"
 #include "tools/xrbc/emit.h"
 

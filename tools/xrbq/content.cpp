@@ -69,6 +69,13 @@ Content Content::ForLibrary(const std::string& libraryPath) {
     return content;
 }
 
+Content Content::ForImage(const DatabaseImage& image, bool kernelMode) {
+    Content content;
+    content.image_ = &image;
+    content.kernelMode_ = kernelMode;
+    return content;
+}
+
 std::string Content::Where(uint32_t node) const {
     if (node < origins_.size() && !origins_[node].file.empty()) {
         return origins_[node].file + ":" + std::to_string(origins_[node].line);

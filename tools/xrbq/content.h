@@ -33,6 +33,8 @@ public:
     // The image module of the library at `libraryPath`: libxrbq_image_<name>.so in the same folder
     // for lib<name>.so. Throws std::runtime_error when there is none.
     static Content ForLibrary(const std::string& libraryPath);
+    // Any image, without a node map (the tests' hand-made images); `image` must outlive it.
+    static Content ForImage(const DatabaseImage& image, bool kernelMode);
     const DatabaseImage& image() const { return *image_; }
     // VXKK7120 holds the colour tables; its system switch always reads measurement system 1.
     bool kernelMode() const { return kernelMode_; }

@@ -291,7 +291,7 @@ std::set<uint32_t> AnswerSizes(const Content& content, std::optional<tools::Data
 
 std::string Slots(const std::set<uint16_t>& slots) {
     std::string out;
-    for (const uint16_t slot : slots) out += (out.empty() ? "" : ",") + std::to_string(slot);
+    for (const uint16_t slot : slots) out.append(out.empty() ? "" : ",").append(std::to_string(slot));
     return out.empty() ? "-" : out;
 }
 

@@ -38,7 +38,12 @@ template <typename Items, typename Format>
 std::string Rows(const Items& items, size_t perRow, const char* separator, Format format) {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += i % perRow == 0 ? "\n" + std::string(kLabelWidth, ' ') : separator;
+        if (i > 0 && i % perRow == 0) {
+            out += '\n';
+            out.append(kLabelWidth, ' ');
+        } else if (i > 0) {
+            out += separator;
+        }
         out += format(items[i]);
     }
     return out;
@@ -114,7 +119,7 @@ constexpr const char* CompositeKey(AnswerRoute route) {
 
 std::string AnswerSummary(const Answer& answer, AnswerRoute route) {
     std::string out(tools::StatusName(answer.status));
-    if (HasSize(answer.status)) out += " " + std::to_string(answer.sizeWord) + " bytes";
+    if (HasSize(answer.status)) out.append(" ").append(std::to_string(answer.sizeWord)).append(" bytes");
     if (answer.status != DBR_OK) return out;
     Report report;
     report.answer = answer;

@@ -44,8 +44,8 @@ std::string ValueText(const std::vector<uint8_t>& value) {
 std::string GoldenLine(const Request& request, const Answer& answer) {
     std::string line = std::to_string(request.id) + " " + SettingsAsOptions(request) + " => " +
                        std::string(tools::StatusName(answer.status));
-    if (answer.status == DBR_OK || answer.status == DBR_MORE_DATA) line += " " + std::to_string(answer.sizeWord);
-    if (answer.status == DBR_OK) line += " " + ValueText(answer.value);
+    if (answer.status == DBR_OK || answer.status == DBR_MORE_DATA) line.append(" ").append(std::to_string(answer.sizeWord));
+    if (answer.status == DBR_OK) line.append(" ").append(ValueText(answer.value));
     return line;
 }
 
