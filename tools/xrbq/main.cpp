@@ -56,19 +56,31 @@ std::vector<std::string> ExplanationLines(const Content& content, const std::vec
     return lines;
 }
 
+// The clock at its current time and the measurement system at 0, unless the request says
+// otherwise: xrbq's own walk reads the world the way the library does.
+void FreezeTheWorld(Request& request) {
+    if (!request.time) request.time = Now();
+    if (!request.measurement) request.measurement = 0;
+}
+
+// A report naming the library and the ID asked, in the format the request wants.
+Report ReportOf(const Request& request, const tools::Library& library) {
+    Report report;
+    report.library = LibraryLabel(request.library);
+    report.libraryPath = library.path();
+    report.id = request.id;
+    report.format = request.format;
+    return report;
+}
+
 // An internal ID has no accessor: the composite queries ask it of the engine directly, and so
 // does xrbq's own walk, which gives the answer.
 int RunInternalAsk(Request request) {
     const tools::Library library = OpenLibrary(request.library);
     const Content content = Content::ForLibrary(library.path());
-    if (!request.time) request.time = Now();
-    if (!request.measurement) request.measurement = 0;
-    Report report;
-    report.library = LibraryLabel(request.library);
-    report.libraryPath = library.path();
-    report.id = request.id;
+    FreezeTheWorld(request);
+    Report report = ReportOf(request, library);
     report.internal = true;
-    report.format = request.format;
     RequestSettings settings(request, content.kernelMode());
     const TracedAnswer traced = TraceQuery(content, std::nullopt, request.id, settings,
                                            {*request.time, *request.measurement}, request.bufferSize);
@@ -90,15 +102,10 @@ int RunAsk(Request request) {
     if (request.mode == Mode::Explain) {
         content = Content::ForLibrary(library.path());
         // The walk shown must be the one the library takes: both see the same clock and locale.
-        if (!request.time) request.time = Now();
-        if (!request.measurement) request.measurement = 0;
+        FreezeTheWorld(request);
     }
-    Report report;
-    report.library = LibraryLabel(request.library);
-    report.libraryPath = library.path();
+    Report report = ReportOf(request, library);
     report.database = request.database;
-    report.id = request.id;
-    report.format = request.format;
     report.route = RouteOf(request.database, static_cast<uint16_t>(request.id));
     std::vector<std::string> warnings;
     report.answer = AskLibrary(accessor, request, warnings);
