@@ -89,5 +89,22 @@ TEST_F(TraceLimitsTest, BothChargeACommandSetsPiecesToOneBudget) {
     }
 }
 
+// 16,385 pieces of 262,140 bytes need more than 32 bits to count: both fail the set instead of
+// reporting the sum's low 32 bits (196,604 bytes) as its size.
+TEST_F(TraceLimitsTest, BothFailACommandSetLongerThanASizeWordCanSay) {
+    ImageBuilder b;
+    const uint32_t largest = b.Add(MakeNode(NK_INT32, 0, KeyCount(COMMAND_ID, 0xFFFF)));
+    b.Index(kItem, b.Bytes(kItem, "index"));
+    const std::vector<CommandSetRow> sets{{kCommandSet, 16385, 0}};
+    const std::vector<uint32_t> pieces(16385, largest);
+    SideTables tables{};
+    tables.commands = {sets.data(), 1, pieces.data(), 16385};
+    DatabaseImage image = b.Image();
+    image.sideTables = &tables;
+    const BothWalks walks = Ask(image, tools::DatabaseName::Drv, kCommandSet);
+    EXPECT_EQ(walks.library, DBR_FAILED);
+    EXPECT_EQ(walks.tool, DBR_FAILED);
+}
+
 }  // namespace
 }  // namespace xrb::test

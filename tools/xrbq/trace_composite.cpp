@@ -202,15 +202,16 @@ int32_t Tracer::CommandSet(uint16_t id, Settings& settings, uint32_t bufferSize,
         if (evaluated == DBR_NOT_FOUND) Note(start, "nothing in this piece answers " + IdText(COMMAND_ID));
         if (evaluated != DBR_OK) return evaluated;
     }
-    uint32_t total = 0;
+    uint64_t total = 0;
     for (const DbNode& leaf : leaves) {
         uint32_t size = 0;
         const int32_t sized = Extract(settings, leaf, 0, nullptr, &size);
         if (sized != DBR_OK && sized != DBR_MORE_DATA) return sized;
         total += size;
+        if (total > UINT32_MAX) return Fail(std::nullopt, "the pieces together are longer than a size word can say");
     }
     if (buffer == nullptr || total > bufferSize) {
-        *sizeOut = total;
+        *sizeOut = static_cast<uint32_t>(total);
         return DBR_MORE_DATA;
     }
     uint32_t used = 0;
