@@ -38,6 +38,7 @@ constexpr const char* kLibraryFiles[] = {"VXKK7120", "VXMK7120"};
 struct Subject {
     GuestLibrary library;
     std::map<std::map<uint32_t, int32_t>, void*> printers;  // by the values they hold
+    std::unordered_map<uint32_t, uint64_t>* profile = nullptr;  // the counted calls' addresses, if wanted
 };
 
 struct Tally {
@@ -99,7 +100,9 @@ uint64_t AskCounted(Subject& subject, const json& query, uint8_t fill) {
 
     const uint32_t id = query["id"];
     const test::Access access = subject.library.accessor(id);
+    // Only the two calls are counted and profiled, not the printer's making above.
     const uint64_t before = subject.library.instructionsCounted();
+    subject.library.machine().ProfileInstructions(subject.profile);
     json answer{{"sizingStatus", 0}, {"neededSize", 0}, {"status", 0}, {"sizeOut", 0}, {"bytes", ""}};
     uint32_t needed = 0;
     const int32_t sizing = access(id, &context, 0, nullptr, &needed);
@@ -114,6 +117,7 @@ uint64_t AskCounted(Subject& subject, const json& query, uint8_t fill) {
         answer["bytes"] = Hex(buffer);
     }
     const uint64_t instructions = subject.library.instructionsCounted() - before;
+    subject.library.machine().ProfileInstructions(nullptr);
     for (const std::string& fault : subject.library.TakeFaults()) throw std::runtime_error(fault);
     if (answer != query["answer"])
         throw std::runtime_error("the answer differs from the x86-64 library's: " + query.dump() + "\n  i386: " + answer.dump());
@@ -128,7 +132,6 @@ json ReadGroups(const char* file) {
 
 // Adds one group's executions per address to the profile file, and starts the next group afresh.
 void WriteProfile(std::FILE* out, const std::string& group, const std::map<std::string, Tally>& tallies,
-                  std::map<std::string, std::unique_ptr<Subject>>& subjects,
                   std::map<std::string, std::unordered_map<uint32_t, uint64_t>>& profiles) {
     for (auto& [name, profile] : profiles) {
         const auto tally = tallies.find(name);
@@ -139,7 +142,6 @@ void WriteProfile(std::FILE* out, const std::string& group, const std::map<std::
             std::fprintf(out, "address\t%s\t%s\t%08x\t%llu\n", group.c_str(), name.c_str(), address,
                          static_cast<unsigned long long>(count));
         profile.clear();
-        subjects.at(name)->library.machine().ProfileInstructions(&profile);
     }
 }
 
@@ -162,7 +164,7 @@ int Run(const std::string& folder, const char* groupFile, const char* profileFil
     if (profileFile != nullptr) {
         profileOut.reset(std::fopen(profileFile, "w"));
         if (!profileOut) throw std::runtime_error(std::string("cannot write ") + profileFile);
-        for (const char* name : kLibraryFiles) subjects.at(name)->library.machine().ProfileInstructions(&profiles[name]);
+        for (const char* name : kLibraryFiles) subjects.at(name)->profile = &profiles[name];
     }
     for (const json& group : document["groups"]) {
         std::map<std::string, Tally> tallies;
@@ -175,7 +177,7 @@ int Run(const std::string& folder, const char* groupFile, const char* profileFil
         for (const char* name : kLibraryFiles) std::printf("\t%llu\t%llu", static_cast<unsigned long long>(tallies[name].queries),
                                                            static_cast<unsigned long long>(tallies[name].instructions));
         std::printf("\n");
-        if (profileOut) WriteProfile(profileOut.get(), group["name"], tallies, subjects, profiles);
+        if (profileOut) WriteProfile(profileOut.get(), group["name"], tallies, profiles);
     }
     return 0;
 }
