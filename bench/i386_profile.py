@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Names where an i386 DLL spends its guest instructions in one benchmark group: per function
-(as compiled, inlined callees included, and the source function each instruction came from) and
-per kind of instruction, from the profile file of `i386_bench ... <profile file>`.
+"""Names where an i386 DLL spends its guest instructions in one benchmark group: per function as
+compiled (its inlined callees included), per source line of the innermost inlined code, and per
+kind of instruction, from the profile file of `i386_bench ... <profile file>`.
 
 Usage: i386_profile.py <profile file> <group> <DLL file> [rows]
 
@@ -104,16 +104,15 @@ def main():
         if re.search(r"\((%esp|%ebp)\)", operands) and not mnemonic.startswith(("push", "pop", "call", "ret")):
             stack_operands += count
     total = sum(counts.values())
-    per = queries
-    print(f"{library}, {group}: {total / per:.0f} instructions per query over {per} queries")
+    print(f"{library}, {group}: {total / queries:.0f} instructions per query over {queries} queries")
     for title, table in (("compiled into", compiled), ("source line, inlined code", source)):
         print(f"\n{title:40} Ir/query   share")
         for name, count in table.most_common(rows):
-            print(f"{name[:40]:40} {count / per:8.0f} {100 * count / total:6.1f}%")
+            print(f"{name[:40]:40} {count / queries:8.0f} {100 * count / total:6.1f}%")
     print(f"\n{'kind of instruction':40} Ir/query   share")
     for kind, _ in KINDS:
-        print(f"{kind:40} {kinds[kind] / per:8.0f} {100 * kinds[kind] / total:6.1f}%")
-    print(f"{'other operand on the stack':40} {stack_operands / per:8.0f} {100 * stack_operands / total:6.1f}%")
+        print(f"{kind:40} {kinds[kind] / queries:8.0f} {100 * kinds[kind] / total:6.1f}%")
+    print(f"{'other operand on the stack':40} {stack_operands / queries:8.0f} {100 * stack_operands / total:6.1f}%")
 
 
 if __name__ == "__main__":
