@@ -6,6 +6,8 @@
 #   bench/run.sh [--build DIR] [--time-only | --instructions-only] [Google Benchmark options...]
 #   bench/run.sh [--build DIR] --i386 [--dlls DIR]
 #                 the i386 DLLs' instructions under the CPU emulator beside the x86-64 library's
+#   bench/run.sh [--build DIR] --i386-profile GROUP
+#                 where in each i386 DLL the instructions of one group go, by function and line
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -18,6 +20,7 @@ while [ $# -gt 0 ]; do
     --instructions-only) modes=(instructions); shift ;;
     --i386) modes=(i386); shift ;;
     --dlls) dlls="$(realpath "$2")"; shift 2 ;;
+    --i386-profile) modes=(i386_profile); profiled_group="$2"; shift 2 ;;
     *) benchmark_options+=("$1"); shift ;;
   esac
 done
@@ -50,11 +53,40 @@ i386_mode() {
   /usr/bin/env python3 -B "$root/bench/i386_ratios.py" "$counts/i386.tsv" "$counts"/callgrind.out.*
 }
 
+# The profile mode: the DLLs built with debug information (RelWithDebInfo: the DLLs' own flags
+# decide their code, so the counts are those of the Release DLLs) in $build-i686-g, asked the
+# benchmark's queries with every executed address counted.
+i386_profile_mode() {
+  local i686="$build-i686-g"
+  cmake --build "$build" -j2 --target xrbc
+  if [ ! -f "$i686/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$i686" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" \
+      -DXRB_CONTENT_COMPILER="$build/tools/xrbc/xrbc" >/dev/null
+  fi
+  cmake --build "$i686" -j2 --target vxkk7120 vxmk7120
+  cmake -S "$root" -B "$build" -DXRB_I386_DLL_DIR="$i686/bin" >/dev/null
+  cmake --build "$build" -j2 --target query_bench i386_bench
+  counts="$(mktemp -d)"
+  trap 'rm -rf "$counts"' EXIT
+  "$build/bench/query_bench" --write-groups "$counts/groups.json" >/dev/null
+  "$build/tests/i386/i386_bench" "$i686/bin" "$counts/groups.json" "$counts/profile.tsv" >/dev/null
+  for dll in VXKK7120 VXMK7120; do
+    echo "== $dll"
+    /usr/bin/env python3 -B "$root/bench/i386_profile.py" "$counts/profile.tsv" "$profiled_group" "$i686/bin/$dll.DLL" \
+      || true  # a group without queries of this DLL
+  done
+}
+
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_BUILD_TESTS=OFF >/dev/null
 fi
 if [ "${modes[0]}" = i386 ]; then
   i386_mode
+  exit 0
+fi
+if [ "${modes[0]}" = i386_profile ]; then
+  i386_profile_mode
   exit 0
 fi
 cmake --build "$build" -j2 --target query_bench

@@ -22,23 +22,22 @@ inline const uint8_t* ElementAt(const uint8_t* bytes, uint32_t index, uint32_t w
     return bytes + static_cast<size_t>(index) * width;
 }
 
-inline void StoreLittleEndian16(uint8_t* out, uint16_t value) {
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-}
+// Every target of the libraries (x86-64 and i386) stores words least significant byte first, so a
+// little-endian word is the word's own bytes. They are copied with __builtin_memcpy, which the
+// compiler turns into one unaligned word access on these targets, at any optimisation level, and
+// never into a library call for so few bytes. Written byte by byte, the stores were merged into
+// one in a function of their own, but in the i386 DLLs' inlined loops (the attribute lists'
+// entries) they stayed four byte stores and three shifts.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the words below are stored as the target stores them");
 
-// Written out byte by byte, not as a loop: the compiler merges the four accesses into one
-// unaligned word access where the target allows it, and needs no library call for it.
-inline void StoreLittleEndian32(uint8_t* out, uint32_t value) {
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-    out[2] = static_cast<uint8_t>(value >> 16);
-    out[3] = static_cast<uint8_t>(value >> 24);
-}
+inline void StoreLittleEndian16(uint8_t* out, uint16_t value) { __builtin_memcpy(out, &value, sizeof value); }
+
+inline void StoreLittleEndian32(uint8_t* out, uint32_t value) { __builtin_memcpy(out, &value, sizeof value); }
 
 inline uint32_t LoadLittleEndian32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+    uint32_t value;
+    __builtin_memcpy(&value, in, sizeof value);
+    return value;
 }
 
 }  // namespace xrb

@@ -47,6 +47,14 @@ int32_t SizeOfLeaf(const Database& db, const QueryContext* context, DbNode leaf,
     }
 }
 
+// Four bytes at a time, then the rest: a byte loop is what the i386 DLLs ran (x86-64 builds
+// vectorise it, i486 code cannot), at about four instructions a byte.
+void CopyBytes(uint8_t* out, const uint8_t* source, uint32_t n) {
+    uint32_t i = 0;
+    for (; n - i >= 4; i += 4) StoreLittleEndian32(out + i, LoadLittleEndian32(source + i));
+    for (; i < n; ++i) out[i] = source[i];
+}
+
 int32_t CopyFromTextPool(const DatabaseImage& image, DbNode leaf, uint8_t* out) {
     const uint32_t n = leaf.count();
     if (!RangeInPool(image.textPool, image.textPoolSize, leaf.operand(), n)) return DBR_FAILED;
@@ -54,7 +62,7 @@ int32_t CopyFromTextPool(const DatabaseImage& image, DbNode leaf, uint8_t* out) 
     // One loop per kind: the kind is tested once, not once per element.
     switch (leaf.kind()) {
         case NK_BYTES:
-            for (uint32_t i = 0; i < n; ++i) out[i] = source[i];
+            CopyBytes(out, source, n);
             break;
         case NK_INT8:
             for (uint32_t i = 0; i < n; ++i)

@@ -23,8 +23,16 @@ ScratchLayout LayOut(ScratchShape shape) {
             stringsOffset + shape.stringSlots * static_cast<uint32_t>(sizeof(const char*))};
 }
 
+// A word that may alias any object, as a byte may, so that the block can be cleared a word at a
+// time before its header and slots are written in their own types.
+using BlockWord [[gnu::may_alias]] = uint32_t;
+static_assert(sizeof(QueryContext) % sizeof(BlockWord) == 0 && sizeof(const char*) % sizeof(BlockWord) == 0,
+              "every part of the block, and so the block, is a whole number of words");
+
+// Cleared byte by byte, the block cost the i386 DLLs about 330 instructions a scratch context.
 void ClearBlock(uint8_t* block, uint32_t size) {
-    for (uint32_t i = 0; i < size; ++i) block[i] = 0;
+    auto* words = reinterpret_cast<BlockWord*>(block);
+    for (uint32_t i = 0; i < size / sizeof(BlockWord); ++i) words[i] = 0;
 }
 
 uint32_t Smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }

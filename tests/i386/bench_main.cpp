@@ -2,9 +2,11 @@
 // under the CPU emulator: the instructions inside the DLL's image, its import stubs left out, as
 // callgrind's "own" count leaves out the host stand-in on Linux. Every answer must be the one the
 // x86-64 library gave to the benchmark; bench/run.sh --i386 puts the counts beside callgrind's.
-//   i386_bench <folder of the i386 DLLs> <group file of query_bench --write-groups>
+//   i386_bench <folder of the i386 DLLs> <group file of query_bench --write-groups> [profile file]
 // Prints one line per group: its name, then for VXKK7120 and for VXMK7120 the queries asked and
-// the instructions they executed, tab-separated.
+// the instructions they executed, tab-separated. With a profile file it also writes there, per
+// group and DLL, the queries asked ("queries", group, DLL, count) and how often each address was
+// executed ("address", group, DLL, address, count), tab-separated, for bench/i386_profile.py.
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +38,7 @@ constexpr const char* kLibraryFiles[] = {"VXKK7120", "VXMK7120"};
 struct Subject {
     GuestLibrary library;
     std::map<std::map<uint32_t, int32_t>, void*> printers;  // by the values they hold
+    std::unordered_map<uint32_t, uint64_t>* profile = nullptr;  // the counted calls' addresses, if wanted
 };
 
 struct Tally {
@@ -96,7 +100,9 @@ uint64_t AskCounted(Subject& subject, const json& query, uint8_t fill) {
 
     const uint32_t id = query["id"];
     const test::Access access = subject.library.accessor(id);
+    // Only the two calls are counted and profiled, not the printer's making above.
     const uint64_t before = subject.library.instructionsCounted();
+    subject.library.machine().ProfileInstructions(subject.profile);
     json answer{{"sizingStatus", 0}, {"neededSize", 0}, {"status", 0}, {"sizeOut", 0}, {"bytes", ""}};
     uint32_t needed = 0;
     const int32_t sizing = access(id, &context, 0, nullptr, &needed);
@@ -111,6 +117,7 @@ uint64_t AskCounted(Subject& subject, const json& query, uint8_t fill) {
         answer["bytes"] = Hex(buffer);
     }
     const uint64_t instructions = subject.library.instructionsCounted() - before;
+    subject.library.machine().ProfileInstructions(nullptr);
     for (const std::string& fault : subject.library.TakeFaults()) throw std::runtime_error(fault);
     if (answer != query["answer"])
         throw std::runtime_error("the answer differs from the x86-64 library's: " + query.dump() + "\n  i386: " + answer.dump());
@@ -123,7 +130,22 @@ json ReadGroups(const char* file) {
     return json::parse(in);
 }
 
-int Run(const std::string& folder, const char* groupFile) {
+// Adds one group's executions per address to the profile file, and starts the next group afresh.
+void WriteProfile(std::FILE* out, const std::string& group, const std::map<std::string, Tally>& tallies,
+                  std::map<std::string, std::unordered_map<uint32_t, uint64_t>>& profiles) {
+    for (auto& [name, profile] : profiles) {
+        const auto tally = tallies.find(name);
+        const uint64_t queries = tally == tallies.end() ? 0 : tally->second.queries;
+        std::fprintf(out, "queries\t%s\t%s\t%llu\n", group.c_str(), name.c_str(), static_cast<unsigned long long>(queries));
+        const std::map<uint32_t, uint64_t> ordered(profile.begin(), profile.end());
+        for (const auto& [address, count] : ordered)
+            std::fprintf(out, "address\t%s\t%s\t%08x\t%llu\n", group.c_str(), name.c_str(), address,
+                         static_cast<unsigned long long>(count));
+        profile.clear();
+    }
+}
+
+int Run(const std::string& folder, const char* groupFile, const char* profileFile) {
     const json document = ReadGroups(groupFile);
     const std::vector<uint16_t> clock = document["clock"];
     xrbhost_reset();
@@ -137,6 +159,13 @@ int Run(const std::string& folder, const char* groupFile) {
         subject->library.CountInstructions();
         subjects[name] = std::move(subject);
     }
+    std::map<std::string, std::unordered_map<uint32_t, uint64_t>> profiles;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> profileOut(nullptr, std::fclose);
+    if (profileFile != nullptr) {
+        profileOut.reset(std::fopen(profileFile, "w"));
+        if (!profileOut) throw std::runtime_error(std::string("cannot write ") + profileFile);
+        for (const char* name : kLibraryFiles) subjects.at(name)->profile = &profiles[name];
+    }
     for (const json& group : document["groups"]) {
         std::map<std::string, Tally> tallies;
         for (const json& query : group["queries"]) {
@@ -148,6 +177,7 @@ int Run(const std::string& folder, const char* groupFile) {
         for (const char* name : kLibraryFiles) std::printf("\t%llu\t%llu", static_cast<unsigned long long>(tallies[name].queries),
                                                            static_cast<unsigned long long>(tallies[name].instructions));
         std::printf("\n");
+        if (profileOut) WriteProfile(profileOut.get(), group["name"], tallies, profiles);
     }
     return 0;
 }
@@ -156,12 +186,12 @@ int Run(const std::string& folder, const char* groupFile) {
 }  // namespace xrb::i386
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <folder of the i386 DLLs> <group file>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <folder of the i386 DLLs> <group file> [profile file]\n", argv[0]);
         return 2;
     }
     try {
-        return xrb::i386::Run(argv[1], argv[2]);
+        return xrb::i386::Run(argv[1], argv[2], argc == 4 ? argv[3] : nullptr);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "i386_bench: %s\n", error.what());
         return 1;

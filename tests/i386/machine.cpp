@@ -239,8 +239,10 @@ void Machine::CountInstructions(uint32_t begin, uint32_t end, std::vector<uint32
 
 void Machine::OnCountedInstruction(uc_engine* /*engine*/, uint64_t address, uint32_t /*size*/, void* self) {
     auto& machine = *static_cast<Machine*>(self);
-    if (!std::binary_search(machine.uncounted_.begin(), machine.uncounted_.end(), static_cast<uint32_t>(address)))
-        ++machine.instructionsCounted_;
+    if (std::binary_search(machine.uncounted_.begin(), machine.uncounted_.end(), static_cast<uint32_t>(address)))
+        return;
+    ++machine.instructionsCounted_;
+    if (machine.profile_ != nullptr) ++(*machine.profile_)[static_cast<uint32_t>(address)];
 }
 
 void Machine::LimitStack(uint32_t bytes) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/i386/pe_image.h"
@@ -84,6 +85,8 @@ public:
     // From now on counts the instructions executed in [begin, end), but not those at `skipped`.
     void CountInstructions(uint32_t begin, uint32_t end, std::vector<uint32_t> skipped);
     uint64_t instructionsCounted() const { return instructionsCounted_; }
+    // Adds each counted instruction to `profile` under its address too; null stops that.
+    void ProfileInstructions(std::unordered_map<uint32_t, uint64_t>* profile) { profile_ = profile; }
 
     // Leaves the calls `bytes` of stack (a multiple of 4), their arguments and return address
     // included; a call that uses more fails with a fault. Each call's use is measured from then on.
@@ -120,6 +123,7 @@ private:
     std::string fault_;
     std::vector<uint32_t> uncounted_;  // sorted
     uint64_t instructionsCounted_ = 0;
+    std::unordered_map<uint32_t, uint64_t>* profile_ = nullptr;
     uint32_t stackLimit_ = 0;  // 0: the whole stack mapping
     uint32_t deepestStackUse_ = 0;
 };
