@@ -7,3 +7,7 @@ set(XRB_MODEL_NAME K7120)
 set(XRB_MODEL_KERNEL_LIBRARY vxkk7120)
 set(XRB_MODEL_USER_LIBRARY vxmk7120)
 set(XRB_MODEL_VERSION 4.32.2.2)
+# The content sources each library is compiled from, in this folder: both hold the Root and Drv
+# databases; the kernel-mode one adds the colour tables, the user-mode one its four databases.
+set(XRB_MODEL_KERNEL_CONTENT root.xrb drv.xrb colour.xrb)
+set(XRB_MODEL_USER_CONTENT root.xrb drv.xrb lm.xrb mnt.xrb pa.xrb sm.xrb)
