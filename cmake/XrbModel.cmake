@@ -5,6 +5,10 @@
 #                              its figures, node map and plain tables in the model's build folder
 #   <library>                  the two libraries (Linux) or DLLs (Windows, with the export file and
 #                              the version resource made from the manifest), and xrb::<library>
+#   xrbq_image_<library>       where xrbq is built, the image module it walks to explain answers
+#   golden.<model>.<kind>      in test builds, the golden-answer test of each library: every answer
+#                              of its settings space against <library>.txt in the folder the
+#                              manifest's XRB_MODEL_GOLDEN_DIR names (relative to the model's folder)
 # KERNEL_CONTENT compiles the kernel-mode image from other sources than the manifest's (tests only).
 # The project's targets (xrbc, xrb_runtime, xrb_engine, ...) must be defined by the time the build
 # is generated.
@@ -193,4 +197,28 @@ function(xrb_add_model folder)
   xrb_add_image(${XRB_MODEL_USER_LIBRARY} ${output_dir} ${user_content})
   xrb_add_model_library(kernel ${XRB_MODEL_KERNEL_LIBRARY} ${output_dir})
   xrb_add_model_library(user ${XRB_MODEL_USER_LIBRARY} ${output_dir})
+  if(COMMAND xrbq_add_image_module)
+    xrb_add_model_inspection(${output_dir} ${model_dir}/${XRB_MODEL_GOLDEN_DIR})
+  endif()
+endfunction()
+
+# xrb_add_model_inspection(<output folder> <golden folder>): xrbq's image module of each of the
+# caller's model libraries, and the test that asks each library for every answer of its settings
+# space and compares them with <golden folder>/<library>.txt (xrbq checks its own walk of each
+# answer against the library's on the way).
+function(xrb_add_model_inspection output_dir golden_dir)
+  foreach(kind kernel user)
+    string(TOUPPER ${kind} kind_upper)
+    set(library ${XRB_MODEL_${kind_upper}_LIBRARY})
+    string(COMPARE EQUAL ${kind} kernel kernel_mode)
+    xrbq_add_image_module(${library} ${output_dir}/nodes_${library}.json ${kernel_mode})
+    add_dependencies(xrbq xrbq_image_${library})
+    if(XRB_BUILD_TESTS)
+      set(test golden.${XRB_MODEL_NAME}.${kind})
+      add_test(NAME ${test}
+               COMMAND bash ${xrb_engine_source_dir}/tests/golden/check.sh $<TARGET_FILE:xrbq>
+                       $<TARGET_LINKER_FILE:${library}> ${golden_dir}/${library}.txt)
+      set_property(TEST ${test} APPEND PROPERTY LABELS golden)
+    endif()
+  endforeach()
 endfunction()

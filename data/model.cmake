@@ -11,3 +11,5 @@ set(XRB_MODEL_VERSION 4.32.2.2)
 # databases; the kernel-mode one adds the colour tables, the user-mode one its four databases.
 set(XRB_MODEL_KERNEL_CONTENT root.xrb drv.xrb colour.xrb)
 set(XRB_MODEL_USER_CONTENT root.xrb drv.xrb lm.xrb mnt.xrb pa.xrb sm.xrb)
+# The folder of the golden answers, <library>.txt for each library, from this folder.
+set(XRB_MODEL_GOLDEN_DIR ../tests/golden)
