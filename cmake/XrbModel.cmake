@@ -9,6 +9,10 @@
 #   golden.<model>.<kind>      in test builds, the golden-answer test of each library: every answer
 #                              of its settings space against <library>.txt in the folder the
 #                              manifest's XRB_MODEL_GOLDEN_DIR names (relative to the model's folder)
+#   the content tests          in test builds, the folder the manifest's XRB_MODEL_CONTENT_TESTS
+#                              names (relative to the model's folder), added with the manifest's
+#                              variables and XRB_MODEL_OUTPUT_DIR, the folder of the images' node
+#                              maps and figures; its tests carry the label content
 # KERNEL_CONTENT compiles the kernel-mode image from other sources than the manifest's (tests only).
 # The project's targets (xrbc, xrb_runtime, xrb_engine, ...) must be defined by the time the build
 # is generated.
@@ -199,6 +203,14 @@ function(xrb_add_model folder)
   xrb_add_model_library(user ${XRB_MODEL_USER_LIBRARY} ${output_dir})
   if(COMMAND xrbq_add_image_module)
     xrb_add_model_inspection(${output_dir} ${model_dir}/${XRB_MODEL_GOLDEN_DIR})
+  endif()
+  if(XRB_BUILD_TESTS AND NOT WIN32 AND XRB_MODEL_CONTENT_TESTS)
+    set(XRB_MODEL_OUTPUT_DIR ${output_dir})
+    cmake_path(ABSOLUTE_PATH XRB_MODEL_CONTENT_TESTS BASE_DIRECTORY ${model_dir} NORMALIZE
+               OUTPUT_VARIABLE tests_dir)
+    file(RELATIVE_PATH tests_path ${PROJECT_SOURCE_DIR} ${tests_dir})
+    add_subdirectory(${tests_dir} ${PROJECT_BINARY_DIR}/${tests_path})
+    set_property(DIRECTORY ${tests_dir} APPEND PROPERTY LABELS content)
   endif()
 endfunction()
 

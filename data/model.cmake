@@ -13,3 +13,6 @@ set(XRB_MODEL_KERNEL_CONTENT root.xrb drv.xrb colour.xrb)
 set(XRB_MODEL_USER_CONTENT root.xrb drv.xrb lm.xrb mnt.xrb pa.xrb sm.xrb)
 # The folder of the golden answers, <library>.txt for each library, from this folder.
 set(XRB_MODEL_GOLDEN_DIR ../tests/golden)
+# The folder of the content tests, from this folder: its CMakeLists.txt makes them from the
+# model's case tables, with this manifest's variables at hand.
+set(XRB_MODEL_CONTENT_TESTS ../tests/content)
