@@ -201,6 +201,13 @@ function(xrb_add_model folder)
   xrb_add_image(${XRB_MODEL_USER_LIBRARY} ${output_dir} ${user_content})
   xrb_add_model_library(kernel ${XRB_MODEL_KERNEL_LIBRARY} ${output_dir})
   xrb_add_model_library(user ${XRB_MODEL_USER_LIBRARY} ${output_dir})
+  if(NOT WIN32)
+    # Where the library loader of tools and tests finds the model's libraries by its name.
+    set(prefix ${CMAKE_SHARED_LIBRARY_PREFIX})
+    set(suffix ${CMAKE_SHARED_LIBRARY_SUFFIX})
+    file(WRITE ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/models/${XRB_MODEL_NAME}
+         "kernel ${prefix}${XRB_MODEL_KERNEL_LIBRARY}${suffix}\nuser ${prefix}${XRB_MODEL_USER_LIBRARY}${suffix}\n")
+  endif()
   if(COMMAND xrbq_add_image_module)
     xrb_add_model_inspection(${output_dir} ${model_dir}/${XRB_MODEL_GOLDEN_DIR})
   endif()
