@@ -101,6 +101,7 @@ function(xrb_make_dll kind library output_dir)
   set(entry ${xrb_engine_source_dir}/entry)
   string(REPLACE "." ", " version_numbers ${XRB_MODEL_VERSION})
   string(TOUPPER ${library} file_name)
+  string(TOUPPER ${kind} kind_upper)
   # The export file and the version resource, named for the model's DLL.
   set(def_file ${output_dir}/${library}_exports.def)
   configure_file(${entry}/${kind}.def.in ${def_file} @ONLY)
@@ -141,7 +142,7 @@ function(xrb_make_dll kind library output_dir)
     add_custom_command(TARGET ${library} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${library}> -DSTRIP=${CMAKE_STRIP}
               -DCOPY=${output_dir}/${file_name}.stripped
-              -DBUDGETS=${entry}/stripped_budgets.txt
+              -DBUDGET=${XRB_MODEL_${kind_upper}_DLL_BUDGET}
               -P ${entry}/stripped_size.cmake
       VERBATIM)
     add_custom_command(TARGET ${library} POST_BUILD
