@@ -4,12 +4,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The shipped model's libraries (xrb_add_model gives each its xrb:: name and include folder).
 set(xrb_libraries ${XRB_MODEL_USER_LIBRARY} ${XRB_MODEL_KERNEL_LIBRARY})
-foreach(library ${xrb_libraries})
-  add_library(xrb::${library} ALIAS ${library})
-  target_include_directories(${library} INTERFACE
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-endforeach()
 if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
   # The 64-bit build carries the user-mode DLL for its tests under Wine; nothing ships from it.
   return()
@@ -38,7 +34,7 @@ if(WIN32)
   foreach(library ${xrb_libraries})
     string(TOUPPER ${library} file_name)
     install(FILES $<TARGET_LINKER_FILE_DIR:${library}>/${file_name}.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    install(FILES ${PROJECT_BINARY_DIR}/entry/${library}_import.def
+    install(FILES $<TARGET_PROPERTY:${library},XRB_IMPORT_DEF>
       DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME ${file_name}.def)
   endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-bundle.md DESTINATION . RENAME README.md)

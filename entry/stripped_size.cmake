@@ -1,12 +1,11 @@
 # Prints the stripped size of an i386 DLL against its budget and the room left; fails past the
 # budget. Run after each link of the DLL:
-#   cmake -DDLL=<file> -DSTRIP=<strip program> -DCOPY=<scratch file> -DBUDGETS=<budget file> -P stripped_size.cmake
+#   cmake -DDLL=<file> -DSTRIP=<strip program> -DCOPY=<scratch file> -DBUDGET=<bytes> -P stripped_size.cmake
 get_filename_component(name ${DLL} NAME)
-file(STRINGS ${BUDGETS} line REGEX "^${name} [0-9]+$")
-if(NOT line)
-  message(FATAL_ERROR "${BUDGETS} gives no budget for ${name}")
+if(NOT BUDGET MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "no budget in bytes for ${name}: \"${BUDGET}\"")
 endif()
-string(REGEX REPLACE "^.* " "" budget "${line}")
+set(budget ${BUDGET})
 execute_process(COMMAND ${STRIP} -o ${COPY} ${DLL} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${STRIP} could not strip ${DLL}")

@@ -3,20 +3,23 @@
 # entry point, exports (undecorated, each returning with the stdcall pop of its arguments),
 # imports, the version resource, no instruction newer than the 486, and each DLL's stripped size
 # against its budget.
-#   scripts/check_dlls.sh <folder> <kernel-mode DLL> <user-mode DLL> <version>
-# the folder holding the model's two DLLs, their file names and the version their resources
-# carry, all as the model's manifest gives them (the build passes them in: tests/windows), e.g.
-#   scripts/check_dlls.sh build-windows/i686/bin VXKK7120.DLL VXMK7120.DLL 4.32.2.2
+#   scripts/check_dlls.sh <folder> <kernel-mode DLL> <user-mode DLL> <version> <kernel budget> <user budget>
+# the folder holding the model's two DLLs, their file names, the version their resources carry
+# and the most bytes each may take stripped, all as the model's manifest gives them (the build
+# passes them in: tests/windows), e.g.
+#   scripts/check_dlls.sh build-windows/i686/bin VXKK7120.DLL VXMK7120.DLL 4.32.2.2 65536 73728
 set -euo pipefail
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 <folder> <kernel-mode DLL> <user-mode DLL> <version>" >&2
+if [ $# -ne 6 ]; then
+  echo "usage: $0 <folder> <kernel-mode DLL> <user-mode DLL> <version> <kernel budget> <user budget>" >&2
   exit 2
 fi
 folder=$1
 kernel_dll=$2
 user_dll=$3
 version=$4
+kernel_budget=$5
+user_budget=$6
 objdump=i686-w64-mingw32-objdump
 windres=i686-w64-mingw32-windres
 
@@ -156,9 +159,8 @@ check_dll() {
   expect "$1 version resource" "$(version_resource "$dll")" "$expected_version"
 }
 
-# Each DLL ships stripped of its symbol tables, within the budget that entry/stripped_budgets.txt
+# Each DLL ships stripped of its symbol tables, within the budget that the model's manifest
 # gives it: its size and the room left are printed.
-budgets="$(dirname "$0")/../entry/stripped_budgets.txt"
 stripped_size() {
   local copy
   copy=$(mktemp)
@@ -166,16 +168,16 @@ stripped_size() {
   stat -c %s "$copy"
   rm -f "$copy"
 }
+#   check_budget <dll> <budget>
 check_budget() {
-  local budget size
-  budget=$(awk -v name="$1" '$1 == name { print $2 }' "$budgets")
+  local budget=$2 size
   [ -f "$folder/$1" ] || return 0
   size=$(stripped_size "$folder/$1")
   printf '%s: %d bytes stripped of its budget of %d: %d bytes left\n' "$1" "$size" "$budget" $((budget - size))
   expect "$1 stripped size, at most $budget bytes" "$size" "$((size <= budget ? size : budget))"
 }
-check_budget "$kernel_dll"
-check_budget "$user_dll"
+check_budget "$kernel_dll" "$kernel_budget"
+check_budget "$user_dll" "$user_budget"
 
 check_dll "$kernel_dll" 0 \
   "XRB_AccessDrvDataBase XRB_AccessRootDataBase" \

@@ -3,7 +3,7 @@
 // its settings as xrbq options, and the answer is compared with the line's status, size word and
 // value (or its FNV-1a checksum), asked on the clock and locale of the settings space. The shipped
 // code is thereby proved to answer as the libraries that the golden files were written from.
-//   i386_golden <folder of the i386 DLLs> <folder of vxkk7120.txt and vxmk7120.txt>
+//   i386_golden <folder of the i386 DLLs> <folder of the golden files, <library>.txt>
 
 #include <cstdio>
 #include <fstream>
@@ -24,8 +24,9 @@ struct GoldenFile {
     const char* golden;
     test::LibraryKind kind;
 };
-constexpr GoldenFile kGoldenFiles[] = {{"VXKK7120.DLL", "vxkk7120.txt", test::LibraryKind::Kernel},
-                                       {"VXMK7120.DLL", "vxmk7120.txt", test::LibraryKind::User}};
+// The DLLs' and golden files' names come from the model's manifest (tests/i386/CMakeLists.txt).
+constexpr GoldenFile kGoldenFiles[] = {{XRB_KERNEL_DLL, XRB_KERNEL_LIBRARY ".txt", test::LibraryKind::Kernel},
+                                       {XRB_USER_DLL, XRB_USER_LIBRARY ".txt", test::LibraryKind::User}};
 
 // Every line of one golden file against one DLL; the number of lines that differ.
 int CheckGoldenFile(const std::string& dlls, const std::string& goldenFolder, const GoldenFile& file) {

@@ -2,7 +2,7 @@
 // relocated elsewhere (the kernel-mode one on the stack a kernel-mode caller leaves it), with every content case of the Linux suite through its stdcall accessors,
 // the cases that read a printer's configuration and the clock, allocation failures, and then
 // the programs linked against the import libraries (MinGW's and the MSVC-format ones).
-//   i386_tests <folder holding VXKK7120.DLL, VXMK7120.DLL and the *_consumer.exe programs>
+//   i386_tests <folder holding the model's two DLLs and the *_consumer.exe programs>
 
 #include <cstdio>
 #include <iterator>
@@ -37,7 +37,8 @@ struct Library {
     const char* file;
     LibraryKind kind;
 };
-constexpr Library kLibraries[] = {{"VXKK7120.DLL", LibraryKind::Kernel}, {"VXMK7120.DLL", LibraryKind::User}};
+// The DLLs' file names come from the model's manifest (tests/i386/CMakeLists.txt).
+constexpr Library kLibraries[] = {{XRB_KERNEL_DLL, LibraryKind::Kernel}, {XRB_USER_DLL, LibraryKind::User}};
 
 // What the port-mode configuration value holds, and how the call names the printer.
 enum class Reach { None, Handle, Name, UnknownName };
@@ -128,7 +129,7 @@ void RunEntryPoint(Runner& runner, GuestLibrary& library, LibraryKind kind) {
     runner.Run("entry point", [&](Checks& checks) {
         const std::optional<uint32_t> entry = library.module().Export("DllInitialize");
         if (kind == LibraryKind::Kernel) {
-            checks.ExpectEqual<int64_t>(library.module().entry, 0, "VXKK7120 has no entry point");
+            checks.ExpectEqual<int64_t>(library.module().entry, 0, "the kernel-mode DLL has no entry point");
             return;
         }
         if (!checks.Expect(entry.has_value(), "DllInitialize not exported")) return;
@@ -180,7 +181,7 @@ constexpr const char* kConsumerSuffixes[] = {"_consumer.exe", "_msvc_consumer.ex
 
 // A program linked against the library's import library, entered as Windows would.
 bool RunConsumer(const std::string& folder, const Library& which, const char* suffix) {
-    const std::string program = std::string(which.kind == LibraryKind::Kernel ? "vxkk7120" : "vxmk7120") + suffix;
+    const std::string program = std::string(which.kind == LibraryKind::Kernel ? XRB_KERNEL_LIBRARY : XRB_USER_LIBRARY) + suffix;
     std::printf("%s linked against %s: ", program.c_str(), which.file);
     std::string error;
     GuestLibrary library;

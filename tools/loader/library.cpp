@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace xrb::tools {
@@ -32,6 +34,32 @@ const std::array<std::string, 6>& OptionNames() {
 std::filesystem::path DefaultLibraryDir() {
     if (const char* dir = std::getenv("XRB_LIBRARY_DIR")) return dir;
     return XRB_DEFAULT_LIBRARY_DIR;
+}
+
+// The build writes, for each model, a file named after the model in this directory of the
+// library directory, one line per library: its kind and its file name ("kernel libname.so").
+std::filesystem::path ModelsDir() { return DefaultLibraryDir() / "models"; }
+
+std::string JoinedModels() {
+    std::string joined;
+    for (const std::string& model : Library::BuiltModels()) joined += (joined.empty() ? "" : ", ") + model;
+    return joined.empty() ? "none" : joined;
+}
+
+std::string LibraryFileOf(std::string_view model, LibraryKind kind) {
+    const std::filesystem::path file = ModelsDir() / std::string(model);
+    std::ifstream in(file);
+    if (model.empty() || model.find('/') != std::string_view::npos || !in) {
+        throw std::runtime_error("no model \"" + std::string(model) + "\" in this build (its models: " +
+                                 JoinedModels() + ")");
+    }
+    const std::string_view wanted = kind == LibraryKind::Kernel ? "kernel" : "user";
+    std::string label;
+    std::string name;
+    while (in >> label >> name) {
+        if (label == wanted) return name;
+    }
+    throw std::runtime_error(file.string() + " names no " + std::string(wanted) + "-mode library");
 }
 
 }  // namespace
@@ -74,9 +102,18 @@ Library Library::Open(const std::filesystem::path& path) {
     return Library(std::move(handle), path.string());
 }
 
-Library Library::Open(LibraryKind kind) {
-    const char* file = kind == LibraryKind::Kernel ? XRB_KERNEL_LIBRARY_FILE : XRB_USER_LIBRARY_FILE;
-    return Open(DefaultLibraryDir() / file);
+Library Library::Open(LibraryKind kind, std::string_view model) {
+    return Open(DefaultLibraryDir() / LibraryFileOf(model.empty() ? XRB_SHIPPED_MODEL : model, kind));
+}
+
+std::vector<std::string> Library::BuiltModels() {
+    std::vector<std::string> models;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ModelsDir(), error)) {
+        if (entry.is_regular_file()) models.push_back(entry.path().filename().string());
+    }
+    std::sort(models.begin(), models.end());
+    return models;
 }
 
 Accessor Library::accessor(DatabaseName database) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/model_constants.h"
 #include "xrb/xrb.h"
@@ -37,9 +38,14 @@ class Library {
 public:
     // Opens a library by path; throws std::runtime_error with the loader's message on failure.
     static Library Open(const std::filesystem::path& path);
-    // Opens the kernel-mode or user-mode library built next to the running program's build
-    // tree (the directory named by XRB_LIBRARY_DIR, or the compiled-in build directory).
-    static Library Open(LibraryKind kind);
+    // Opens the kernel-mode or user-mode library of a model the build made, by the name its
+    // manifest gives it (empty: the model whose folder is data/), from the build's library
+    // directory (the one named by XRB_LIBRARY_DIR, or the compiled-in one). Throws
+    // std::runtime_error, naming the models there, when the build made no such model.
+    static Library Open(LibraryKind kind, std::string_view model = {});
+
+    // The names of the models whose libraries the build made, in alphabetical order.
+    static std::vector<std::string> BuiltModels();
 
     // The accessor of a database, or null when the library does not export it.
     Accessor accessor(DatabaseName database) const;

@@ -27,7 +27,8 @@ namespace {
 constexpr uint32_t kMaxSlots = 4096;
 
 constexpr const char* kDescription =
-    "Asks VXKK7120 or VXMK7120 for one item and prints the status, the size and the value.";
+    "Asks a model's kernel-mode or user-mode library for one item and prints the status, the size and\n"
+    "the value.";
 
 constexpr const char* kFooter =
     R"(IDs, slots, counts and values are decimal or 0x hex. A value is a 32-bit integer; one from
@@ -40,9 +41,13 @@ dropping the ones above or adding zeros. String slots work the same way with --s
 pointer) and --string-count N; string slots not named hold "". A context without slots has no
 array: a null pointer and a count of 0.
 
+Library: --library kernel or user asks that library of the model --model names (by the name its
+manifest gives it; default: the shipped model, whose folder is data/), among the models this build
+made; --library PATH asks the library file at PATH.
+
 Printer: --printer adds a printer to the host stand-in and puts its name in printerName, which
-VXMK7120 opens for the length of the call. With --handle, hPrinter carries the printer's handle
-instead; VXKK7120 reads only hPrinter, so give it --handle. --printer-data NAME=VALUE stores a
+the user-mode library opens for the length of the call. With --handle, hPrinter carries the
+printer's handle instead; the kernel-mode library reads only hPrinter, so give it --handle. --printer-data NAME=VALUE stores a
 4-byte integer, NAME=hex:DIGITS any number of bytes.
 
 Buffer: without --buffer-size, xrbq asks the size with a null buffer, then asks the value with a
@@ -107,6 +112,7 @@ struct RawOptions {
     std::optional<std::string> diff;
     bool acrossKinds = false;
     std::string library = "user";
+    std::optional<std::string> model;
     std::optional<std::string> database;
     std::optional<std::string> denseValues;
     std::vector<std::string> sparseValues;
@@ -374,6 +380,15 @@ LibraryChoice ParseLibrary(const std::string& text) {
     return {std::nullopt, text};
 }
 
+// A model names the kind of library to ask, not a file.
+std::string ParseModel(const std::string& text, const LibraryChoice& library) {
+    if (text.empty()) throw UsageError("--model: the name is empty");
+    if (!library.kind) {
+        throw UsageError("--model picks a model's kernel or user library: give --library kernel|user, not a path");
+    }
+    return text;
+}
+
 OutputFormat ParseFormat(const std::string& text) {
     if (text == "text") return OutputFormat::Text;
     if (text == "ints") return OutputFormat::Ints;
@@ -419,6 +434,7 @@ Request BuildRequest(const RawOptions& raw) {
     Request request;
     request.mode = ChooseMode(raw);
     request.library = ParseLibrary(raw.library);
+    if (raw.model) request.library.model = ParseModel(*raw.model, request.library);
     request.idGiven = raw.id.has_value();
     if (!raw.id && NeedsId(request.mode)) throw UsageError("an item ID is required (or --list, --space, --diff)");
     if (raw.id && request.mode == Mode::List) throw UsageError("--list lists every ID: give no ID");
@@ -490,9 +506,11 @@ void DefineOptions(CLI::App& app, RawOptions& raw) {
             if (other != mode) mode->excludes(other);
         }
     }
-    app.add_option("--library", raw.library, "kernel (VXKK7120), user (VXMK7120) or a library file")
+    app.add_option("--library", raw.library, "kernel or user (the model's kernel-mode or user-mode library) or a library file")
         ->type_name("kernel|user|PATH")
         ->capture_default_str();
+    AddOptional(app, "--model", raw.model, "The model whose library to ask, among those this build made; default: the shipped one")
+        ->type_name("NAME");
     AddOptional(app, "--database", raw.database,
                 "Database to ask; default: the one whose range holds ID")
         ->check(CLI::IsMember(DatabaseOptionNames()));

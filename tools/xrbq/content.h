@@ -36,7 +36,7 @@ public:
     // Any image, without a node map (the tests' hand-made images); `image` must outlive it.
     static Content ForImage(const DatabaseImage& image, bool kernelMode);
     const DatabaseImage& image() const { return *image_; }
-    // VXKK7120 holds the colour tables; its system switch always reads measurement system 1.
+    // The kernel-mode library holds the colour tables; its system switch always reads measurement system 1.
     bool kernelMode() const { return kernelMode_; }
 
     // "drv.xrb:123", or "node 123" when the node map does not know the node.

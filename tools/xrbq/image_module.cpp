@@ -11,5 +11,5 @@ extern "C" __attribute__((visibility("default"))) const char* xrbq_node_map_path
     return XRBQ_NODE_MAP;
 }
 
-// VXKK7120 reads only hPrinter and always answers measurement system 1.
+// The kernel-mode library reads only hPrinter and always answers measurement system 1.
 extern "C" __attribute__((visibility("default"))) int xrbq_kernel_mode() { return XRBQ_KERNEL_MODE; }

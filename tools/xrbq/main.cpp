@@ -1,5 +1,5 @@
-// xrbq: asks VXKK7120 or VXMK7120 for an item and prints what it answers; explains the answer,
-// shows the content, runs the settings space and compares two builds over it.
+// xrbq: asks a model's kernel-mode or user-mode library for an item and prints what it answers;
+// explains the answer, shows the content, runs the settings space and compares two builds over it.
 #include <ctime>
 #include <exception>
 #include <iostream>

@@ -28,6 +28,7 @@ enum class Mode { Ask, Explain, Tree, Dot, List, Space, Diff, Coverage };
 struct LibraryChoice {
     std::optional<tools::LibraryKind> kind;  // empty: `path` names the library file
     std::string path;
+    std::string model = {};  // with `kind`: the model whose library; empty: the shipped one
 };
 
 // A per-printer configuration value, stored in the host stand-in before the query.

@@ -10,7 +10,7 @@ constexpr size_t kPrinterValueBytes = 4;
 
 }  // namespace
 
-// VXKK7120 reads only hPrinter; VXMK7120 also opens a printer given by name.
+// The kernel-mode library reads only hPrinter; the user-mode one also opens a printer given by name.
 RequestSettings::RequestSettings(const Request& request, bool kernelMode)
     : request_(request),
       hasPrinter_(request.printer && (request.printer->passHandle || !kernelMode)) {}

@@ -121,7 +121,7 @@ Request SpaceBase(const Request& request) {
 }
 
 tools::Library OpenLibrary(const LibraryChoice& choice) {
-    return choice.kind ? tools::Library::Open(*choice.kind) : tools::Library::Open(choice.path);
+    return choice.kind ? tools::Library::Open(*choice.kind, choice.model) : tools::Library::Open(choice.path);
 }
 
 int RunSpace(const Request& request, std::ostream& out, std::ostream& errors) {
