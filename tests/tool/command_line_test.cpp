@@ -335,7 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TwoModes", {"2", "--tree", "--dot"}, "--dot"},
         RefusedCase{"ExplainWithoutId", {"--explain"}, "an item ID is required"},
         RefusedCase{"ListWithId", {"2", "--list"}, "--list lists every ID"},
-        RefusedCase{"AcrossKindsWithoutDiff", {"--space", "--across-kinds"}, "--across-kinds requires --diff"}),
+        RefusedCase{"AcrossKindsWithoutDiff", {"--space", "--across-kinds"}, "--across-kinds requires --diff"},
+        RefusedCase{"DiffWithAKind", {"--diff", "kernel"}, "--diff: \"kernel\" names no file"},
+        RefusedCase{"DiffWithAnEmptyPath", {"--diff", ""}, "--diff: the path is empty"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, UsageErrorUnderJsonIsOneJsonObject) {

@@ -367,17 +367,27 @@ std::string Lower(std::string text) {
 }
 
 // A library file is named by a path; a bare word that is neither kernel nor user is a mistake.
-LibraryChoice ParseLibrary(const std::string& text) {
+LibraryChoice ParseLibrary(const std::string& text, std::string_view option = "--library") {
     if (text == "kernel") return {tools::LibraryKind::Kernel, {}};
     if (text == "user") return {tools::LibraryKind::User, {}};
-    if (text.empty()) throw UsageError("--library: the path is empty");
+    if (text.empty()) throw UsageError(std::string(option) + ": the path is empty");
     if (text.find('/') == std::string::npos && !std::filesystem::exists(text)) {
         const std::string lower = Lower(text);
         const std::string hint = lower == "kernel" || lower == "user" ? " (did you mean " + lower + "?)" : "";
-        throw Invalid("--library", text,
-                      "is neither kernel, user nor a library file; use kernel|user|PATH" + hint);
+        throw Invalid(option, text, "is neither kernel, user nor a library file; use kernel|user|PATH" + hint);
     }
     return {std::nullopt, text};
+}
+
+// --diff compares with another build's library, which only a path can name.
+std::string ParseOtherLibrary(const std::string& text) {
+    const LibraryChoice other = ParseLibrary(text, "--diff");
+    if (other.kind) {
+        throw Invalid("--diff", text,
+                      "names no file: give the path of the other build's library (--across-kinds compares "
+                      "the kernel-mode library with the user-mode one)");
+    }
+    return other.path;
 }
 
 // A model names the kind of library to ask, not a file.
@@ -443,7 +453,7 @@ Request BuildRequest(const RawOptions& raw) {
         request.internal = IsInternalId(request.id) && !raw.database;
         if (!request.internal) request.database = ResolveDatabase(raw, request.id);
     }
-    if (raw.diff) request.otherLibrary = ParseLibrary(*raw.diff).path;
+    if (raw.diff) request.otherLibrary = ParseOtherLibrary(*raw.diff);
     request.acrossKinds = raw.acrossKinds;
     if (raw.json && (request.mode == Mode::Tree || request.mode == Mode::Dot || request.mode == Mode::Coverage)) {
         throw UsageError("--json: --tree, --dot and --coverage have no JSON form");
