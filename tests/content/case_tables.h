@@ -14,4 +14,19 @@ std::vector<QueryCase> MntCases();
 std::vector<QueryCase> PACases();
 std::vector<QueryCase> SMCases();
 
+// A paper code as the paper lists 4112 and 4113 name it: the paper block's codes in the order of
+// its rows, the user-defined size last; `printable` when the paper has a printable area (4112
+// names only those).
+struct ListedPaper {
+    int32_t code;
+    int32_t attribute;  // its attribute word in list type 28
+    int32_t extra;      // its extra value, which the lists answer as extra1
+    bool printable;
+};
+std::vector<ListedPaper> ListedPapers();
+
+// The page-format command ESC "(p" of a paper's printable layout under a slot-5 code, header
+// included; empty for a layout the Drv case table does not hold.
+Bytes PageFormatCommand(int32_t code, int32_t slot5);
+
 }  // namespace xrb::test
