@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/content/case_tables.h"
 
 namespace {
 
@@ -77,6 +81,52 @@ TEST_P(XrbqRunTest, PrintsAnswerAndExitsWithItsCode) {
     } else {
         EXPECT_NE(run.errors.find(GetParam().errors), std::string::npos) << run.errors;
     }
+}
+
+// ---- Answers of the shipped content, from the Drv case table ----------------------------------
+
+std::string Formatted(const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// Bytes as xrbq's hex line shows them: lower case, one space apart.
+std::string SpacedHex(const xrb::test::Bytes& bytes) {
+    std::string text;
+    for (const uint8_t byte : bytes) text += Formatted(text.empty() ? "%02x" : " %02x", byte);
+    return text;
+}
+
+// The line of data/drv.xrb that holds a text, as the source writes it; 0 when none does.
+int DrvSourceLineHolding(const std::string& text) {
+    std::ifstream source(XRB_SOURCE_DIR "/data/drv.xrb");
+    std::string line;
+    for (int number = 1; std::getline(source, line); ++number) {
+        if (line.find(text) != std::string::npos) return number;
+    }
+    return 0;
+}
+
+// A4's page-format command under slot-5 code 1: what xrbq prints of it, and the row that holds
+// its bytes after the command's header (as the source writes them, in upper case).
+const xrb::test::Bytes kA4Command = xrb::test::PageFormatCommand(9, 1);
+const std::string kA4CommandHex = "hex      " + SpacedHex(kA4Command) + "\n";
+std::string A4CommandRow() {
+    std::string bytes = SpacedHex(xrb::test::Bytes(kA4Command.begin() + 5, kA4Command.end()));
+    for (char& c : bytes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "COMMAND_ID: bytes, count " + std::to_string(kA4Command.size()) + "  (data/drv.xrb:" +
+           std::to_string(DrvSourceLineHolding(bytes)) + ")";
+}
+
+// The decoded entry of 4113 for its first paper without a printable area: membership 1, and no
+// default mark written (an entry past the words the spread clears).
+std::string FirstPaperWithoutAreaIn4113() {
+    const std::vector<xrb::test::ListedPaper> papers = xrb::test::ListedPapers();
+    const auto paper = std::find_if(papers.begin(), papers.end(), [](const auto& p) { return !p.printable; });
+    if (paper == papers.end()) return "no paper without a printable area in the Drv case table";
+    return Formatted("%5zu  %4d  %9s  %6d  %6d  %7s", static_cast<size_t>(paper - papers.begin()), paper->code,
+                     Formatted("0x%04X", paper->attribute).c_str(), paper->extra, 1, "-");
 }
 
 // The port-mode command as xrbq escapes it.
@@ -193,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"4113", "--value", "28=9"},
                 0,
                 {"decoded  entry  item  attribute  extra1  extra2  default  (- : not written)",
-                 "    13    66     0x3D8D   15707       1        -"}},
+                 FirstPaperWithoutAreaIn4113()}},
         RunCase{"CommandSetDecoded",
                 {"4123"},
                 0,
@@ -242,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"COMMAND_ID", "--value", "28=9", "--library", "kernel", "--explain"},
                 0,
                 {"query    internal ID 20488 (0x5008), answered by xrbq's walk of the image",
-                 "hex      1b 28 70 08 00 02 ab 00 00 01 e0 00 00\n", "COMMAND_ID: bytes, count 13  (data/drv.xrb:114)"}},
+                 kA4CommandHex, A4CommandRow()}},
         RunCase{"CoverageOfTheShippedContent",
                 {"--coverage", "--library", "kernel"},
                 0,
