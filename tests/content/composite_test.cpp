@@ -203,6 +203,11 @@ ListCase PaperListCase(PaperList list) {
     return {"4112 with slot 28", 4112, Slots({}, 29), AfterTheSpread(written)};
 }
 
+// The size of a paper list's answer: 20 bytes per entry.
+uint32_t PaperListBytes(PaperList list) {
+    return static_cast<uint32_t>(PaperListCase(list).entries.size() * 20);
+}
+
 // Codes of the slot-5 list, their attributes in list type 5.
 const std::vector<Entry> kSlot5ListWithDefault1 = {
     {1, 0x3AFD, 0, 0, 1},           {271, 0x3B0D, 0, 0, 0},         {277, 0x3B13, kKept, kKept, 0},
@@ -279,8 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kSlot4ItemsAndAttributes},
         FailureCase{"4109 with four values after items and attributes", 4109, Slots({}, 4), 40, DBR_NO_VALUE_PARAM,
                     kSlot4ItemsAndAttributes},
-        FailureCase{"4112 with 28 values", 4112, Slots({}, 28), 280, DBR_NO_VALUE_PARAM, std::nullopt},
-        FailureCase{"4113 with 28 values", 4113, Slots({}, 28), 380, DBR_NO_VALUE_PARAM, std::nullopt},
+        // A buffer that holds the whole list: the missing slot fails it, not its size.
+        FailureCase{"4112 with 28 values", 4112, Slots({}, 28), PaperListBytes(kPrintablePapers), DBR_NO_VALUE_PARAM,
+                    std::nullopt},
+        FailureCase{"4113 with 28 values", 4113, Slots({}, 28), PaperListBytes(kAllPapers), DBR_NO_VALUE_PARAM,
+                    std::nullopt},
         FailureCase{"4118 with 8 values", 4118, Slots({{4, 4}}, 8), 80, DBR_NO_VALUE_PARAM, Untouched(80)},
         FailureCase{"4118 at a slot 5 without a case", 4118, ListSlots(4, 0, 9999, 0), 80, DBR_NOT_FOUND,
                     Untouched(80)},
