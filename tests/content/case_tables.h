@@ -25,6 +25,14 @@ struct ListedPaper {
 };
 std::vector<ListedPaper> ListedPapers();
 
+// The paper size (4099) that the Drv case table gives a paper code; {0, 0} for a code it does not
+// hold.
+struct PaperDimensions {
+    int32_t width;   // in 0.01 mm
+    int32_t height;
+};
+PaperDimensions PaperSizeOf(int32_t code);
+
 // The page-format command ESC "(p" of a paper's printable layout under a slot-5 code, header
 // included; empty for a layout the Drv case table does not hold.
 Bytes PageFormatCommand(int32_t code, int32_t slot5);

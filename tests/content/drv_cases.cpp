@@ -615,6 +615,13 @@ std::vector<ListedPaper> ListedPapers() {
     return papers;
 }
 
+PaperDimensions PaperSizeOf(int32_t code) {
+    for (const PaperSize& paper : kPaperSizes) {
+        if (paper.code == code) return {paper.width, paper.height};
+    }
+    return {0, 0};
+}
+
 Bytes PageFormatCommand(int32_t code, int32_t slot5) {
     for (const PageFormatCommandRow& row : kPageFormatCommands) {
         if (row.code == code && row.slot5 == slot5)

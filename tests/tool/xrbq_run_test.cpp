@@ -108,6 +108,19 @@ int DrvSourceLineHolding(const std::string& text) {
     return 0;
 }
 
+// A4's paper size (4099 under paper code 9) as xrbq prints it: as integers, as hex bytes, and
+// as the packed hex of the JSON lines; the edited build's A4 is one higher.
+const xrb::test::PaperDimensions kA4 = xrb::test::PaperSizeOf(9);
+std::string A4Ints(int32_t heightAdded = 0) {
+    return std::to_string(kA4.width) + ", " + std::to_string(kA4.height + heightAdded);
+}
+const std::string kA4Hex = "hex      " + SpacedHex(xrb::test::Ints({kA4.width, kA4.height}));
+std::string A4PackedHex(int32_t heightAdded = 0) {
+    std::string hex;
+    for (const uint8_t byte : xrb::test::Ints({kA4.width, kA4.height + heightAdded})) hex += Formatted("%02x", byte);
+    return hex;
+}
+
 // A4's page-format command under slot-5 code 1: what xrbq prints of it, and the row that holds
 // its bytes after the command's header (as the source writes them, in upper case).
 const xrb::test::Bytes kA4Command = xrb::test::PageFormatCommand(9, 1);
@@ -175,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"A4PaperSize",
                 {"0x1003", "--value", "28=9"},
                 0,
-                {"ints     21000, 29700", "hex      08 52 00 00 04 74 00 00"}},
+                {"ints     " + A4Ints(), kA4Hex}},
         RunCase{"Json",
                 {"23", "--json"},
                 0,
@@ -265,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"4099", "--tree"},
                 0,
                 {"guarded list on value slot 28  data/drv.xrb:", "  slot 28 = 9: guard 9  data/drv.xrb:",
-                 "    leaf 4099: ints 21000, 29700  data/drv.xrb:"}},
+                 "    leaf 4099: ints " + A4Ints() + "  data/drv.xrb:"}},
         RunCase{"TreeOfACommandSet",
                 {"4121", "--tree"},
                 0,
@@ -285,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"DiffAfterEditingOneRow",
                 {"--library", "kernel", "--diff", EDITED_LIBRARY},
                 1,
-                {"4099 --value-count 29 --value 28=9\n", "libvxkk7120.so: DBR_OK 8 bytes: 21000, 29700\n",
-                 "libvxkk7120_edited.so: DBR_OK 8 bytes: 21000, 29701\n"},
+                {"4099 --value-count 29 --value 28=9\n", "libvxkk7120.so: DBR_OK 8 bytes: " + A4Ints() + "\n",
+                 "libvxkk7120_edited.so: DBR_OK 8 bytes: " + A4Ints(1) + "\n"},
                 "xrbq: 1 answer(s) differ"},
         RunCase{"InternalIdByName",
                 {"COMMAND_ID", "--value", "28=9", "--library", "kernel", "--explain"},
@@ -324,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"SpaceAsJsonLines",
                 {"--library", "kernel", "4099", "--space", "--json"},
                 0,
-                {R"({"id":4099,"settings":"--value-count 29 --value 28=9","status":"DBR_OK","size":8,"value":"0852000004740000"})"
+                {R"({"id":4099,"settings":"--value-count 29 --value 28=9","status":"DBR_OK","size":8,"value":")" +
+                     A4PackedHex() + R"("})"
                  "\n",
                  R"({"id":4099,"settings":"--value-count 28","status":"DBR_NO_VALUE_PARAM"})"
                  "\n"}},
@@ -332,8 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--library", "kernel", "--diff", EDITED_LIBRARY, "--json"},
                 1,
                 {R"({"id":4099,"settings":"--value-count 29 --value 28=9","answers":[)"
-                 R"({"status":"DBR_OK","size":8,"value":"0852000004740000"},)"
-                 R"({"status":"DBR_OK","size":8,"value":"0852000005740000"}]})"
+                 R"({"status":"DBR_OK","size":8,"value":")" + A4PackedHex() + R"("},)"
+                 R"({"status":"DBR_OK","size":8,"value":")" + A4PackedHex(1) + R"("}]})"
                  "\n"},
                 "xrbq: 1 answer(s) differ"},
         // The user-mode library (the default) against a kernel-mode build: two different libraries.
