@@ -19,12 +19,15 @@ case "${1:-}" in
   --release)
     # Some warnings appear only where the optimiser inlines more: g++ 12 at -O3 sees overlapping
     # copies in inlined string code that the normal build's -O2 leaves alone.
+    # The recipes, which edit and rebuild a copy of the content, run in the normal build only.
     build_dir=build-release
     options+=(-DCMAKE_BUILD_TYPE=Release -DXRB_BUILD_BENCHMARKS=OFF)
+    tests=(--label-exclude recipe)
     ;;
   --sanitize)
     build_dir=build-sanitize
     options+=(-DXRB_SANITIZE=ON -DXRB_BUILD_BENCHMARKS=OFF)
+    tests=(--label-exclude recipe)
     ;;
   --thread-sanitize)
     # Only the tests that run threads: the libraries queried from several threads, and the host
@@ -37,8 +40,9 @@ case "${1:-}" in
     ;;
   --valgrind)
     # Any error, and any block definitely lost, fails the test that caused it. The package tests
-    # and the layering probes are left out: they run CMake and the compilers, not our code.
-    tests=(--label-exclude package --exclude-regex '^layering[.]')
+    # and the layering probes are left out, and so are the recipes: they run CMake and the
+    # compilers, not our code.
+    tests=(--label-exclude '^(package|recipe)$' --exclude-regex '^layering[.]')
     memcheck=(-T memcheck --overwrite MemoryCheckCommand="$(command -v valgrind)"
               --overwrite "MemoryCheckCommandOptions=--error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q")
     ;;

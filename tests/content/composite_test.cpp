@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/content/case_tables.h"
 #include "tests/content/library_fixture.h"
 
 namespace xrb::test {
@@ -162,6 +163,51 @@ TEST_P(AttributeList, AnswersItsEntriesAndKeepsTheWordsItDoesNotWrite) {
         ExpectAnswer(*library, c.id, context.get(), Entries(c.entries), kUntouchedSize);
 }
 
+// An entry as the steps of its list write it; a word no step writes is nullopt.
+struct WrittenEntry {
+    int64_t item;
+    std::optional<int64_t> attribute, extra1, extra2, defaultMark;
+};
+
+// The entries as answered into a buffer filled with the pattern. The spread moves item i from
+// word i to the first word of entry i and clears word i, so a word no step writes is 0 among
+// words 1 to count - 1 and keeps the caller's bytes after them.
+std::vector<Entry> AfterTheSpread(const std::vector<WrittenEntry>& written) {
+    const size_t count = written.size();
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < count; ++i) {
+        const auto word = [&](size_t field, const std::optional<int64_t>& value) {
+            return value.value_or(i * 5 + field < count ? 0 : kKept);
+        };
+        const WrittenEntry& w = written[i];
+        entries.push_back({w.item, word(1, w.attribute), word(2, w.extra1), word(3, w.extra2), word(4, w.defaultMark)});
+    }
+    return entries;
+}
+
+enum PaperList { kPrintablePapers, kAllPapers };
+
+// The paper lists, from the Drv case table's papers: 4112 names the papers with a printable area,
+// 4113 all of them with their membership in 4112 (0 for its codes, 1 for the others). Each entry
+// has the code's attribute word and extra value; neither list writes a default mark.
+ListCase PaperListCase(PaperList list) {
+    std::vector<WrittenEntry> written;
+    for (const ListedPaper& paper : ListedPapers()) {
+        if (list == kAllPapers) {
+            written.push_back({paper.code, paper.attribute, paper.extra, paper.printable ? 0 : 1, std::nullopt});
+        } else if (paper.printable) {
+            written.push_back({paper.code, paper.attribute, paper.extra, std::nullopt, std::nullopt});
+        }
+    }
+    if (list == kAllPapers) return {"4113 with slot 28", 4113, Slots({{28, 9}}), AfterTheSpread(written)};
+    return {"4112 with slot 28", 4112, Slots({}, 29), AfterTheSpread(written)};
+}
+
+// The size of a paper list's answer: 20 bytes per entry.
+uint32_t PaperListBytes(PaperList list) {
+    return static_cast<uint32_t>(PaperListCase(list).entries.size() * 20);
+}
+
 // Codes of the slot-5 list, their attributes in list type 5.
 const std::vector<Entry> kSlot5ListWithDefault1 = {
     {1, 0x3AFD, 0, 0, 1},           {271, 0x3B0D, 0, 0, 0},         {277, 0x3B13, kKept, kKept, 0},
@@ -196,47 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {263, 0x3B05, kKept, kKept, 0},
                   {383, 0x3B18, kKept, kKept, 0},
                   {278, 0x3B14, kKept, kKept, 0}}},
-        ListCase{"4112 with slot 28",
-                 4112,
-                 Slots({}, 29),
-                 {{11, 0x3D92, 15712, 0, 0},
-                  {9, 0x3D90, 15710, 0, 0},
-                  {8, 0x3D8E, 15708, 0, kKept},
-                  {13, 0x3D97, 15717, kKept, kKept},
-                  {12, 0x3D95, 15715, kKept, kKept},
-                  {1, 0x3D87, 15701, kKept, kKept},
-                  {5, 0x3D8B, 15705, kKept, kKept},
-                  {3, 0x3D99, 15719, kKept, kKept},
-                  {260, 0x3DA4, 15730, kKept, kKept},
-                  {261, 0x3DA5, 15731, kKept, kKept},
-                  {272, 0x3DAD, 15739, kKept, kKept},
-                  {273, 0x3DAE, 15740, kKept, kKept},
-                  {275, 0x3DB0, 15742, kKept, kKept},
-                  {256, 0x3D80, 15744, kKept, kKept}}},
-        // Membership in 4112's list: 0 for its fourteen codes, 1 for the five it lacks. No step
-        // writes defaultMark: 0 where the spread cleared it (entries 0 to 2), kept from entry 3 on.
-        ListCase{"4113 with slot 28",
-                 4113,
-                 Slots({{28, 9}}),
-                 {{11, 0x3D92, 15712, 0, 0},
-                  {9, 0x3D90, 15710, 0, 0},
-                  {8, 0x3D8E, 15708, 0, 0},
-                  {13, 0x3D97, 15717, 0, kKept},
-                  {12, 0x3D95, 15715, 0, kKept},
-                  {1, 0x3D87, 15701, 0, kKept},
-                  {5, 0x3D8B, 15705, 0, kKept},
-                  {3, 0x3D99, 15719, 0, kKept},
-                  {260, 0x3DA4, 15730, 0, kKept},
-                  {261, 0x3DA5, 15731, 0, kKept},
-                  {272, 0x3DAD, 15739, 0, kKept},
-                  {273, 0x3DAE, 15740, 0, kKept},
-                  {275, 0x3DB0, 15742, 0, kKept},
-                  {66, 0x3D8D, 15707, 1, kKept},
-                  {257, 0x3D94, 15714, 1, kKept},
-                  {24, 0x3DB1, 15743, 1, kKept},
-                  {262, 0x3DA6, 15732, 1, kKept},
-                  {274, 0x3DAF, 15741, 1, kKept},
-                  {256, 0x3D80, 15744, 0, kKept}}},
+        PaperListCase(kPrintablePapers), PaperListCase(kAllPapers),
         ListCase{"4114 at slot 5 = 1", 4114, Slots({{5, 1}}), {{7, 0x3BC6, kKept, kKept, 1}}},
         ListCase{"4115 at slot 5 = 278", 4115, Slots({{5, 278}}), {{7, 0x3BC6, kKept, kKept, 1}}},
         ListCase{"4115 without a default at slot 5 = 9999", 4115, Slots({{5, 9999}}),
@@ -278,8 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kSlot4ItemsAndAttributes},
         FailureCase{"4109 with four values after items and attributes", 4109, Slots({}, 4), 40, DBR_NO_VALUE_PARAM,
                     kSlot4ItemsAndAttributes},
-        FailureCase{"4112 with 28 values", 4112, Slots({}, 28), 280, DBR_NO_VALUE_PARAM, std::nullopt},
-        FailureCase{"4113 with 28 values", 4113, Slots({}, 28), 380, DBR_NO_VALUE_PARAM, std::nullopt},
+        // A buffer that holds the whole list: the missing slot fails it, not its size.
+        FailureCase{"4112 with 28 values", 4112, Slots({}, 28), PaperListBytes(kPrintablePapers), DBR_NO_VALUE_PARAM,
+                    std::nullopt},
+        FailureCase{"4113 with 28 values", 4113, Slots({}, 28), PaperListBytes(kAllPapers), DBR_NO_VALUE_PARAM,
+                    std::nullopt},
         FailureCase{"4118 with 8 values", 4118, Slots({{4, 4}}, 8), 80, DBR_NO_VALUE_PARAM, Untouched(80)},
         FailureCase{"4118 at a slot 5 without a case", 4118, ListSlots(4, 0, 9999, 0), 80, DBR_NOT_FOUND,
                     Untouched(80)},
@@ -306,10 +315,11 @@ const Bytes kEscBOn = Raw({0x1B, 0x28, 0x62, 0x01, 0x00, 0x01});
 const Bytes kEscLHead = Raw({0x1B, 0x28, 0x6C, 0x02, 0x00, 0x34});
 const Bytes kEscR = Raw({0x1B, 0x28, 0x72, 0x01, 0x00, 0x61});
 
-// ESC "(p": page length and printable width in 1/60 inch, high byte first, then the last byte.
-Bytes PageFormat(int length, int width, int lastByte) {
+// The page-format command the user-defined size computes: ESC "(p" with the page length and the
+// printable width in 1/60 inch, high byte first.
+Bytes ComputedPageFormat(int length, int width) {
     return Raw({0x1B, 0x28, 0x70, 0x08, 0x00, length >> 8, length & 0xFF, 0x00, 0x00, width >> 8, width & 0xFF,
-                0x00, lastByte});
+                0x00, 0x00});
 }
 
 // The print-mode command of slots 4, 9, 5, 8, 6 = 4, 0, 1, 3, 1 (also of slot 5 = 278).
@@ -343,34 +353,34 @@ INSTANTIATE_TEST_SUITE_P(
     Composite, CommandSet,
     testing::Values(
         CommandCase{"4121 A4", 4121, PrintSettings(4, 0, 1, 3, 1, 9),
-                    Concat({kEscBOn, kPrintMode4013, PageFormat(683, 480, 0), kEscLHead, Raw({0x00})})},
+                    Concat({kEscBOn, kPrintMode4013, PageFormatCommand(9, 1), kEscLHead, Raw({0x00})})},
         CommandCase{"4121 A4 full height", 4121, PrintSettings(4, 0, 278, 3, 1, 9),
-                    Concat({kEscBOn, kPrintMode4013, PageFormat(702, 480, 0), kEscLHead, Raw({0x0B})})},
+                    Concat({kEscBOn, kPrintMode4013, PageFormatCommand(9, 278), kEscLHead, Raw({0x0B})})},
         CommandCase{"4121 letter", 4121, PrintSettings(4, 0, 1, 3, 1, 1),
-                    Concat({kEscBOn, kPrintMode4013, PageFormat(642, 480, 7), kEscLHead, Raw({0x00})})},
+                    Concat({kEscBOn, kPrintMode4013, PageFormatCommand(1, 1), kEscLHead, Raw({0x00})})},
         CommandCase{"4121 paper 272", 4121, PrintSettings(4, 0, 1, 3, 1, 272),
-                    Concat({kEscBOn, kPrintMode4013, PageFormat(666, 516, 0), kEscLHead, Raw({0x0A})})},
+                    Concat({kEscBOn, kPrintMode4013, PageFormatCommand(272, 1), kEscLHead, Raw({0x0A})})},
         CommandCase{"4121 paper 275", 4121, PrintSettings(4, 0, 1, 3, 1, 275),
-                    Concat({kEscBOn, kPrintMode4013, PageFormat(378, 259, 0), kEscLHead, Raw({0x00})})},
+                    Concat({kEscBOn, kPrintMode4013, PageFormatCommand(275, 1), kEscLHead, Raw({0x00})})},
         // The user-defined size: 100 mm x 150 mm gives ceil(85200 / 254) and ceil(55920 / 254).
         CommandCase{"4121 user-defined paper",
                     4121,
                     Slots({{4, 4}, {9, 0}, {5, 1}, {8, 3}, {6, 1}, {28, 256}, {29, 10000}, {30, 15000}}),
-                    Concat({kEscBOn, kPrintMode4013, PageFormat(336, 221, 0), kEscLHead, Raw({0x00})})},
+                    Concat({kEscBOn, kPrintMode4013, ComputedPageFormat(336, 221), kEscLHead, Raw({0x00})})},
         CommandCase{"4121 at 6, 1, 263, 2, 3",
                     4121,
                     PrintSettings(6, 1, 263, 2, 3, 9),
                     Concat({kEscBOn,
                             Raw({0x1B, 0x28, 0x63, 0x03, 0x00, 0x30, 0x08, 0x02, 0x1B, 0x28, 0x64, 0x04, 0x00,
                                  0x01, 0x68, 0x01, 0x68, 0x1B, 0x28, 0x74, 0x03, 0x00, 0x02, 0x90, 0x0C}),
-                            PageFormat(683, 480, 0), kEscLHead, Raw({0x08})})},
+                            PageFormatCommand(9, 1), kEscLHead, Raw({0x08})})},
         CommandCase{"4121 at 4, 1, 271, 1, 3",
                     4121,
                     PrintSettings(4, 1, 271, 1, 3, 9),
                     Concat({kEscBOn,
                             Raw({0x1B, 0x28, 0x63, 0x03, 0x00, 0x31, 0x07, 0x02, 0x1B, 0x28, 0x64, 0x04, 0x00,
                                  0x02, 0xD0, 0x05, 0xA0, 0x1B, 0x28, 0x74, 0x03, 0x00, 0x01, 0x04, 0x09}),
-                            PageFormat(683, 480, 0), kEscLHead, Raw({0x07})})},
+                            PageFormatCommand(9, 1), kEscLHead, Raw({0x07})})},
         CommandCase{"4122", 4122, {}, Raw({0x1B, 0x28, 0x71, 0x01, 0x00, 0x00})},
         CommandCase{"4123", 4123, {}, Raw({0x1B, 0x40})},
         CommandCase{"4124", 4124, {}, Raw({0x1B, 0x28, 0x62, 0x01, 0x00, 0x00})},

@@ -1,5 +1,6 @@
 // The plain Drv items: paper geometry, print modes and the remaining items, read through the Drv
 // accessor as stored (the composite IDs have tables of their own).
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -39,19 +40,27 @@ void Append(std::vector<QueryCase>& cases, std::vector<QueryCase> more) {
 
 // ---- paper geometry ----------------------------------------------------------------------------
 
+// One row of the paper block, in the order of the rows: its code, the attribute word that list
+// type 28 gives it, its extra value (which the paper lists answer as extra1) and its size.
 struct PaperSize {
     int32_t code;
+    int32_t attribute;
+    int32_t extra;
     int32_t width;
     int32_t height;
 };
 
 constexpr PaperSize kPaperSizes[] = {
-    {11, 14800, 21000},  {9, 21000, 29700},   {8, 29700, 42000},   {13, 18200, 25700},
-    {12, 25700, 36400},  {1, 21590, 27940},   {5, 21590, 35560},   {3, 27940, 43180},
-    {260, 24130, 10477}, {261, 22000, 11000}, {272, 22860, 33782}, {273, 22270, 35560},
-    {275, 11960, 21590}, {66, 42000, 59400},  {257, 36400, 51500}, {24, 43180, 55880},
-    {262, 34290, 43180}, {274, 32900, 48300},
+    {11, 0x3D92, 15712, 14800, 21000},  {9, 0x3D90, 15710, 21000, 29700},   {8, 0x3D8E, 15708, 29700, 42000},
+    {13, 0x3D97, 15717, 18200, 25700},  {12, 0x3D95, 15715, 25700, 36400},  {1, 0x3D87, 15701, 21590, 27940},
+    {5, 0x3D8B, 15705, 21590, 35560},   {3, 0x3D99, 15719, 27940, 43180},   {260, 0x3DA4, 15730, 24130, 10477},
+    {261, 0x3DA5, 15731, 22000, 11000}, {272, 0x3DAD, 15739, 22860, 33782}, {273, 0x3DAE, 15740, 22270, 35560},
+    {275, 0x3DB0, 15742, 11960, 21590}, {66, 0x3D8D, 15707, 42000, 59400},  {257, 0x3D94, 15714, 36400, 51500},
+    {24, 0x3DB1, 15743, 43180, 55880},  {262, 0x3DA6, 15732, 34290, 43180}, {274, 0x3DAF, 15741, 32900, 48300},
 };
+// The user-defined size's row, the last of the paper block: its size is the caller's.
+constexpr int32_t kUserPaperAttribute = 0x3D80;
+constexpr int32_t kUserPaperExtra = 15744;
 
 // One printable layout of a paper: the slot-5 code asked with, the printable size, the printable
 // offset (top, left) and the page length in 1/60 inch.
@@ -86,6 +95,22 @@ constexpr PrintableLayout kLayouts[] = {
 };
 
 constexpr int32_t kCodesWithoutPrintableArea[] = {66, 257, 24, 262, 274};
+
+// The page-format command of a printable layout, after its header 1B 28 70 08 00: page length,
+// 0, printable width, 0 or 7. No accessor answers it alone; the command set 4121 holds it.
+struct PageFormatCommandRow {
+    int32_t code;
+    int32_t slot5;
+    uint8_t command[8];
+};
+
+constexpr PageFormatCommandRow kPageFormatCommands[] = {
+    {9, 1, {0x02, 0xAB, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x00}},
+    {9, kFullHeight, {0x02, 0xBE, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x00}},
+    {1, 1, {0x02, 0x82, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x07}},
+    {272, 1, {0x02, 0x9A, 0x00, 0x00, 0x02, 0x04, 0x00, 0x00}},
+    {275, 1, {0x01, 0x7A, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00}},
+};
 
 void AddPaperSizes(std::vector<QueryCase>& cases) {
     for (const PaperSize& paper : kPaperSizes) {
@@ -578,6 +603,32 @@ void AddIdsWithoutEntry(std::vector<QueryCase>& cases) {
 }
 
 }  // namespace
+
+std::vector<ListedPaper> ListedPapers() {
+    std::vector<ListedPaper> papers;
+    for (const PaperSize& paper : kPaperSizes) {
+        const bool printable = std::find(std::begin(kCodesWithoutPrintableArea), std::end(kCodesWithoutPrintableArea),
+                                         paper.code) == std::end(kCodesWithoutPrintableArea);
+        papers.push_back({paper.code, paper.attribute, paper.extra, printable});
+    }
+    papers.push_back({kUserPaper, kUserPaperAttribute, kUserPaperExtra, true});
+    return papers;
+}
+
+PaperDimensions PaperSizeOf(int32_t code) {
+    for (const PaperSize& paper : kPaperSizes) {
+        if (paper.code == code) return {paper.width, paper.height};
+    }
+    return {0, 0};
+}
+
+Bytes PageFormatCommand(int32_t code, int32_t slot5) {
+    for (const PageFormatCommandRow& row : kPageFormatCommands) {
+        if (row.code == code && row.slot5 == slot5)
+            return Concat({Raw({0x1B, 0x28, 0x70, 0x08, 0x00}), Bytes(std::begin(row.command), std::end(row.command))});
+    }
+    return {};
+}
 
 std::vector<QueryCase> DrvCases() {
     std::vector<QueryCase> cases;

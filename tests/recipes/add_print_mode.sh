@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The recipe "Add a print mode" of data/README.md, step by step as it is written, for slot 8 = 4
 # under slot 4 = 4 and slot 5 = 276 (both slot-9 codes): its rows in the print-mode table, the
-# code in the slot-8 list of that branch, and its slot-6 list, then the compiler's checks and the
-# images. (Its colour records, which VXKK7120 would also want, are left out: nothing checks
-# that a print mode has one.)
+# code in the slot-8 list of that branch, and its slot-6 list, the compiler's checks, then the
+# expected images and the golden answers, after which the copy's suite passes. (Its colour
+# records, which VXKK7120 would also want, are left out: nothing checks that a print mode has
+# one.)
 source "$(dirname "$0")/recipe_steps.sh"
 
 row() {
@@ -41,10 +42,14 @@ fi
 
 # 4. Rebuild: the compiler accepts the content with every warning an error, and the image check
 #    fails on purpose.
-compile || fail "the compiler refuses the content"
+rebuild || fail "the compiler refuses the content"
 if image_check; then fail "the image check passes: the new print mode changed no image"; fi
 
 # 5. Copy the new tables over the expected images.
 if step 5; then copy_tables; fi
-image_check || fail "the image check fails after the tables were copied"
-echo "recipe: print mode 4=4 5=276 8=4 added; the compiler accepts it and the image check passes"
+
+# 6. The golden answers.
+if step 6; then update_golden; fi
+
+suite_passes
+echo "recipe: print mode 4=4 5=276 8=4 added; the copy's suite passes"

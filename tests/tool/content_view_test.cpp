@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "tools/xrbq/settings_space.h"
 
 namespace xrb::xrbq {
@@ -42,16 +46,31 @@ TEST(ContentView, TreeShowsOnlyTheItemsLeaves) {
     EXPECT_NE(tree.find("slot 28 = 9: guard 9"), std::string::npos) << tree;
 }
 
-// Each point of the space answers the way the library does; the space of the paper size is one
-// point per paper guard, one for a code that matches none, and one without the slot.
+// The settings of an ID's points in a golden file, in order: the shipped content's settings space
+// as it was last reviewed.
+std::vector<std::string> GoldenSettings(const std::string& golden, uint32_t id) {
+    std::ifstream in(std::string(XRB_GOLDEN_DIR) + "/" + golden);
+    const std::string prefix = std::to_string(id) + " ";
+    std::vector<std::string> settings;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(prefix)) settings.push_back(line.substr(prefix.size(), line.find(" => ") - prefix.size()));
+    }
+    return settings;
+}
+
+// The space of the paper size is one point per paper guard, then one for a code that matches
+// none, then one without the slot: the points of the golden answers, in their order.
 TEST(SettingsSpace, PaperSizeHasAPointPerGuardAndTwoMore) {
     const Content content = ContentOf(LibraryKind::Kernel);
     const SettingsSpace space = EnumerateSettings(content, DatabaseName::Drv, 4099, Request{}, kSpaceEnvironment);
-    ASSERT_EQ(space.points.size(), 21u);  // 19 paper codes
     EXPECT_EQ(space.valueSlotsRead, std::set<uint16_t>{28});
-    EXPECT_EQ(SettingsAsOptions(space.points.front()), "--value-count 29 --value 28=11");
-    EXPECT_EQ(SettingsAsOptions(space.points[19]), "--value-count 29 --value 28=9999");
-    EXPECT_EQ(SettingsAsOptions(space.points.back()), "--value-count 28");
+    std::vector<std::string> settings;
+    for (const auto& point : space.points) settings.push_back(SettingsAsOptions(point));
+    EXPECT_EQ(settings, GoldenSettings("vxkk7120.txt", 4099));
+    ASSERT_GE(settings.size(), 3u);
+    for (size_t i = 0; i + 2 < settings.size(); ++i) EXPECT_TRUE(settings[i].starts_with("--value-count 29 --value 28="));
+    EXPECT_EQ(settings[settings.size() - 2], "--value-count 29 --value 28=9999");
+    EXPECT_EQ(settings.back(), "--value-count 28");
 }
 
 struct TracedCase {

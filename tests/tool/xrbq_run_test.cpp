@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/content/case_tables.h"
 
 namespace {
 
@@ -79,6 +83,65 @@ TEST_P(XrbqRunTest, PrintsAnswerAndExitsWithItsCode) {
     }
 }
 
+// ---- Answers of the shipped content, from the Drv case table ----------------------------------
+
+std::string Formatted(const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// Bytes as xrbq's hex line shows them: lower case, one space apart.
+std::string SpacedHex(const xrb::test::Bytes& bytes) {
+    std::string text;
+    for (const uint8_t byte : bytes) text += Formatted(text.empty() ? "%02x" : " %02x", byte);
+    return text;
+}
+
+// The line of data/drv.xrb that holds a text, as the source writes it; 0 when none does.
+int DrvSourceLineHolding(const std::string& text) {
+    std::ifstream source(XRB_SOURCE_DIR "/data/drv.xrb");
+    std::string line;
+    for (int number = 1; std::getline(source, line); ++number) {
+        if (line.find(text) != std::string::npos) return number;
+    }
+    return 0;
+}
+
+// A4's paper size (4099 under paper code 9) as xrbq prints it: as integers, as hex bytes, and
+// as the packed hex of the JSON lines; the edited build's A4 is one higher.
+const xrb::test::PaperDimensions kA4 = xrb::test::PaperSizeOf(9);
+std::string A4Ints(int32_t heightAdded = 0) {
+    return std::to_string(kA4.width) + ", " + std::to_string(kA4.height + heightAdded);
+}
+const std::string kA4Hex = "hex      " + SpacedHex(xrb::test::Ints({kA4.width, kA4.height}));
+std::string A4PackedHex(int32_t heightAdded = 0) {
+    std::string hex;
+    for (const uint8_t byte : xrb::test::Ints({kA4.width, kA4.height + heightAdded})) hex += Formatted("%02x", byte);
+    return hex;
+}
+
+// A4's page-format command under slot-5 code 1: what xrbq prints of it, and the row that holds
+// its bytes after the command's header (as the source writes them, in upper case).
+const xrb::test::Bytes kA4Command = xrb::test::PageFormatCommand(9, 1);
+const std::string kA4CommandHex = "hex      " + SpacedHex(kA4Command) + "\n";
+std::string A4CommandRow() {
+    std::string bytes = SpacedHex(xrb::test::Bytes(kA4Command.begin() + 5, kA4Command.end()));
+    for (char& c : bytes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "COMMAND_ID: bytes, count " + std::to_string(kA4Command.size()) + "  (data/drv.xrb:" +
+           std::to_string(DrvSourceLineHolding(bytes)) + ")";
+}
+
+// The decoded entry of 4113 for its first paper without a printable area: membership 1, and no
+// default mark written (an entry past the words the spread clears).
+std::string FirstPaperWithoutAreaIn4113() {
+    const std::vector<xrb::test::ListedPaper> papers = xrb::test::ListedPapers();
+    const auto paper = std::find_if(papers.begin(), papers.end(), [](const auto& p) { return !p.printable; });
+    if (paper == papers.end()) return "no paper without a printable area in the Drv case table";
+    return Formatted("%5zu  %4d  %9s  %6d  %6d  %7s", static_cast<size_t>(paper - papers.begin()), paper->code,
+                     Formatted("0x%04X", paper->attribute).c_str(), paper->extra, 1, "-");
+}
+
 // The port-mode command as xrbq escapes it.
 const std::string kNibbleCommand =
     R"(\x1b[K\x02\x00\x00\x1fRXLSTART\nControlMode=Common\nSelectParallel=Nibble\nRXLEND\n)"
@@ -125,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"A4PaperSize",
                 {"0x1003", "--value", "28=9"},
                 0,
-                {"ints     21000, 29700", "hex      08 52 00 00 04 74 00 00"}},
+                {"ints     " + A4Ints(), kA4Hex}},
         RunCase{"Json",
                 {"23", "--json"},
                 0,
@@ -193,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"4113", "--value", "28=9"},
                 0,
                 {"decoded  entry  item  attribute  extra1  extra2  default  (- : not written)",
-                 "    13    66     0x3D8D   15707       1        -"}},
+                 FirstPaperWithoutAreaIn4113()}},
         RunCase{"CommandSetDecoded",
                 {"4123"},
                 0,
@@ -215,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"4099", "--tree"},
                 0,
                 {"guarded list on value slot 28  data/drv.xrb:", "  slot 28 = 9: guard 9  data/drv.xrb:",
-                 "    leaf 4099: ints 21000, 29700  data/drv.xrb:"}},
+                 "    leaf 4099: ints " + A4Ints() + "  data/drv.xrb:"}},
         RunCase{"TreeOfACommandSet",
                 {"4121", "--tree"},
                 0,
@@ -235,14 +298,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"DiffAfterEditingOneRow",
                 {"--library", "kernel", "--diff", EDITED_LIBRARY},
                 1,
-                {"4099 --value-count 29 --value 28=9\n", "libvxkk7120.so: DBR_OK 8 bytes: 21000, 29700\n",
-                 "libvxkk7120_edited.so: DBR_OK 8 bytes: 21000, 29701\n"},
+                {"4099 --value-count 29 --value 28=9\n", "libvxkk7120.so: DBR_OK 8 bytes: " + A4Ints() + "\n",
+                 "libvxkk7120_edited.so: DBR_OK 8 bytes: " + A4Ints(1) + "\n"},
                 "xrbq: 1 answer(s) differ"},
         RunCase{"InternalIdByName",
                 {"COMMAND_ID", "--value", "28=9", "--library", "kernel", "--explain"},
                 0,
                 {"query    internal ID 20488 (0x5008), answered by xrbq's walk of the image",
-                 "hex      1b 28 70 08 00 02 ab 00 00 01 e0 00 00\n", "COMMAND_ID: bytes, count 13  (data/drv.xrb:114)"}},
+                 kA4CommandHex, A4CommandRow()}},
         RunCase{"CoverageOfTheShippedContent",
                 {"--coverage", "--library", "kernel"},
                 0,
@@ -274,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"SpaceAsJsonLines",
                 {"--library", "kernel", "4099", "--space", "--json"},
                 0,
-                {R"({"id":4099,"settings":"--value-count 29 --value 28=9","status":"DBR_OK","size":8,"value":"0852000004740000"})"
+                {R"({"id":4099,"settings":"--value-count 29 --value 28=9","status":"DBR_OK","size":8,"value":")" +
+                     A4PackedHex() + R"("})"
                  "\n",
                  R"({"id":4099,"settings":"--value-count 28","status":"DBR_NO_VALUE_PARAM"})"
                  "\n"}},
@@ -282,8 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--library", "kernel", "--diff", EDITED_LIBRARY, "--json"},
                 1,
                 {R"({"id":4099,"settings":"--value-count 29 --value 28=9","answers":[)"
-                 R"({"status":"DBR_OK","size":8,"value":"0852000004740000"},)"
-                 R"({"status":"DBR_OK","size":8,"value":"0852000005740000"}]})"
+                 R"({"status":"DBR_OK","size":8,"value":")" + A4PackedHex() + R"("},)"
+                 R"({"status":"DBR_OK","size":8,"value":")" + A4PackedHex(1) + R"("}]})"
                  "\n"},
                 "xrbq: 1 answer(s) differ"},
         // The user-mode library (the default) against a kernel-mode build: two different libraries.
