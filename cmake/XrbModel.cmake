@@ -31,11 +31,37 @@ if(CMAKE_CROSSCOMPILING AND NOT XRB_CONTENT_COMPILER)
   message(FATAL_ERROR "A cross build needs XRB_CONTENT_COMPILER: an xrbc built for this machine")
 endif()
 
+# xrb_imported_files(<variable> <source>...): the files the sources import (`import "<path>"`, from
+# the importing file's folder), and those they import in turn, as absolute paths. The sources are
+# read again whenever one changes, so that a new import is found.
+function(xrb_imported_files variable)
+  set(pending ${ARGN})
+  set(found "")
+  while(pending)
+    list(POP_FRONT pending file)
+    if(NOT EXISTS ${file})
+      continue()  # the compiler names the import it cannot read
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(STRINGS ${file} imports REGEX "^[ \t]*import[ \t]+\"[^\"]+\"")
+    cmake_path(GET file PARENT_PATH folder)
+    foreach(line IN LISTS imports)
+      string(REGEX REPLACE "^[ \t]*import[ \t]+\"([^\"]+)\".*$" "\\1" imported "${line}")
+      cmake_path(ABSOLUTE_PATH imported BASE_DIRECTORY ${folder} NORMALIZE)
+      if(NOT imported IN_LIST found)
+        list(APPEND found ${imported})
+        list(APPEND pending ${imported})
+      endif()
+    endforeach()
+  endwhile()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
 # xrb_add_image(<library> <output folder> <source>...): the static library xrb_image_<library>
 # holding the compiled image of the sources (paths from the project's source root, or absolute;
 # every warning an error), with figures_<library>.json, the node map nodes_<library>.json and the
 # plain tables tables_<library>.txt (which the image check compares with the expected ones) in
-# the output folder.
+# the output folder. The files the sources import are dependencies of the image too.
 function(xrb_add_image library output_dir)
   if(XRB_CONTENT_COMPILER)
     set(xrbc_command ${XRB_CONTENT_COMPILER})
@@ -54,13 +80,14 @@ function(xrb_add_image library output_dir)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE file)
     list(APPEND source_files ${file})
   endforeach()
+  xrb_imported_files(imported_files ${source_files})
   # The compiler runs in the source root: its diagnostics and node map name the files so that an
   # editor opened there can follow them.
   add_custom_command(
     OUTPUT ${image_source} ${figures} ${node_map} ${tables}
     COMMAND ${xrbc_command} -Werror --name ${display_name} -o ${image_source} --figures-json ${figures}
             --node-map ${node_map} --tables ${tables} ${ARGN}
-    DEPENDS ${xrbc_dependency} ${source_files}
+    DEPENDS ${xrbc_dependency} ${source_files} ${imported_files}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Compiling the ${display_name} content"
     VERBATIM)
