@@ -13,6 +13,7 @@
 #                              names (relative to the model's folder), added with the manifest's
 #                              variables and XRB_MODEL_OUTPUT_DIR, the folder of the images' node
 #                              maps and figures; its tests carry the label content
+# The golden-answer and content tests carry the manifest's XRB_MODEL_TEST_LABELS too, if it sets any.
 # KERNEL_CONTENT compiles the kernel-mode image from other sources than the manifest's (tests only).
 # The project's targets (xrbc, xrb_runtime, xrb_engine, ...) must be defined by the time the build
 # is generated.
@@ -245,7 +246,7 @@ function(xrb_add_model folder)
                OUTPUT_VARIABLE tests_dir)
     file(RELATIVE_PATH tests_path ${PROJECT_SOURCE_DIR} ${tests_dir})
     add_subdirectory(${tests_dir} ${PROJECT_BINARY_DIR}/${tests_path})
-    set_property(DIRECTORY ${tests_dir} APPEND PROPERTY LABELS content)
+    set_property(DIRECTORY ${tests_dir} APPEND PROPERTY LABELS content ${XRB_MODEL_TEST_LABELS})
   endif()
 endfunction()
 
@@ -265,7 +266,7 @@ function(xrb_add_model_inspection output_dir golden_dir)
       add_test(NAME ${test}
                COMMAND bash ${xrb_engine_source_dir}/tests/golden/check.sh $<TARGET_FILE:xrbq>
                        $<TARGET_LINKER_FILE:${library}> ${golden_dir}/${library}.txt)
-      set_property(TEST ${test} APPEND PROPERTY LABELS golden)
+      set_property(TEST ${test} APPEND PROPERTY LABELS golden ${XRB_MODEL_TEST_LABELS})
     endif()
   endforeach()
 endfunction()
