@@ -9,6 +9,7 @@
 #   golden.<model>.<kind>      in test builds, the golden-answer test of each library: every answer
 #                              of its settings space against <library>.txt in the folder the
 #                              manifest's XRB_MODEL_GOLDEN_DIR names (relative to the model's folder)
+#   dlls.headers.<model>       in i386 test builds, the check of the DLLs (scripts/check_dlls.sh)
 #   the content tests          in test builds, the folder the manifest's XRB_MODEL_CONTENT_TESTS
 #                              names (relative to the model's folder), added with the manifest's
 #                              variables and XRB_MODEL_OUTPUT_DIR, the folder of the images' node
@@ -230,6 +231,11 @@ function(xrb_add_model folder)
   xrb_add_image(${XRB_MODEL_USER_LIBRARY} ${output_dir} ${user_content})
   xrb_add_model_library(kernel ${XRB_MODEL_KERNEL_LIBRARY} ${output_dir})
   xrb_add_model_library(user ${XRB_MODEL_USER_LIBRARY} ${output_dir})
+  # Every model's folder, for the runs that take each model in turn (the emulator's, tests/i386).
+  set_property(GLOBAL APPEND PROPERTY XRB_MODEL_FOLDERS ${model_dir})
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND XRB_BUILD_TESTS)
+    xrb_add_dll_check()
+  endif()
   if(NOT WIN32)
     # Where the library loader of tools and tests finds the model's libraries by its name.
     set(prefix ${CMAKE_SHARED_LIBRARY_PREFIX})
@@ -248,6 +254,19 @@ function(xrb_add_model folder)
     add_subdirectory(${tests_dir} ${PROJECT_BINARY_DIR}/${tests_path})
     set_property(DIRECTORY ${tests_dir} APPEND PROPERTY LABELS content ${XRB_MODEL_TEST_LABELS})
   endif()
+endfunction()
+
+# xrb_add_dll_check(): the test dlls.headers.<model>, which checks the caller's model's i386 DLLs as
+# Windows will load them (scripts/check_dlls.sh) against its manifest's names, version and budgets.
+function(xrb_add_dll_check)
+  string(TOUPPER ${XRB_MODEL_KERNEL_LIBRARY} kernel_file)
+  string(TOUPPER ${XRB_MODEL_USER_LIBRARY} user_file)
+  set(test dlls.headers.${XRB_MODEL_NAME})
+  add_test(NAME ${test}
+           COMMAND ${xrb_engine_source_dir}/scripts/check_dlls.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                   ${kernel_file}.DLL ${user_file}.DLL ${XRB_MODEL_VERSION}
+                   ${XRB_MODEL_KERNEL_DLL_BUDGET} ${XRB_MODEL_USER_DLL_BUDGET})
+  set_property(TEST ${test} APPEND PROPERTY LABELS windows ${XRB_MODEL_TEST_LABELS})
 endfunction()
 
 # xrb_add_model_inspection(<output folder> <golden folder>): xrbq's image module of each of the
