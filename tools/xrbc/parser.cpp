@@ -347,8 +347,11 @@ private:
             (std::filesystem::path(pos.file).parent_path() / path.text).lexically_normal().generic_string();
         if (std::find(imports_.reading.begin(), imports_.reading.end(), file) != imports_.reading.end())
             Fail(path.pos, fmt::format("'{}' imports itself", file));
-        std::ifstream in(file, std::ios::binary);
-        if (!in) Fail(path.pos, fmt::format("cannot read '{}'", file));
+        // Only a regular file: a device or a pipe could be read without end.
+        std::error_code error;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(file, error)) in.open(file, std::ios::binary);
+        if (!in.is_open()) Fail(path.pos, fmt::format("cannot read '{}'", file));
         std::ostringstream text;
         text << in.rdbuf();
         std::vector<UnreachedMark> marks;  // an imported file's coverage marks are its own image's
