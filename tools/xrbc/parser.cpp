@@ -325,7 +325,8 @@ private:
     bool Reads(const Token& word) const {
         switch (reading_) {
             case Reading::Image: return true;
-            case Reading::Import: return word.IsWord("const") || word.IsWord("let") || word.IsWord("template") || word.IsWord("import");
+            case Reading::Import:
+                return word.IsWord("const") || word.IsWord("let") || word.IsWord("template") || word.IsWord("import");
             case Reading::ImportAgain: return word.IsWord("template") || word.IsWord("import");
         }
         return true;
@@ -347,25 +348,37 @@ private:
             (std::filesystem::path(pos.file).parent_path() / path.text).lexically_normal().generic_string();
         if (std::find(imports_.reading.begin(), imports_.reading.end(), file) != imports_.reading.end())
             Fail(path.pos, fmt::format("'{}' imports itself", file));
-        // Only a regular file: a device or a pipe could be read without end.
-        std::error_code error;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(file, error)) in.open(file, std::ios::binary);
-        if (!in.is_open()) Fail(path.pos, fmt::format("cannot read '{}'", file));
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::vector<UnreachedMark> marks;  // an imported file's coverage marks are its own image's
-        std::vector<Token> tokens = Tokenize(file, text.str(), diagnostics_, marks);
-        const auto importedAt = std::make_shared<const SourcePos>(pos);
-        for (Token& token : tokens) {
-            token.pos.importedAt = importedAt;
-            token.end.importedAt = importedAt;
-        }
+        std::vector<Token> tokens = ImportedTokens(file, path.pos, pos);
         const Reading reading = imports_.imported.insert(file).second ? Reading::Import : Reading::ImportAgain;
         imports_.reading.push_back(file);
         FileParser imported(std::move(tokens), reading, source_, itemNames_, imports_, diagnostics_);
         imported.Run();
         imports_.reading.pop_back();
+        TakeTemplates(imported);
+    }
+
+    // The tokens of the file an import statement at `importedAt` names, each noting that statement.
+    std::vector<Token> ImportedTokens(const std::string& file, const SourcePos& pathPos, const SourcePos& importedAt) {
+        // Only a regular file: a device or a pipe could be read without end.
+        std::error_code error;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(file, error)) in.open(file, std::ios::binary);
+        if (!in.is_open()) Fail(pathPos, fmt::format("cannot read '{}'", file));
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<UnreachedMark> marks;  // an imported file's coverage marks are its own image's
+        std::vector<Token> tokens = Tokenize(file, text.str(), diagnostics_, marks);
+        const auto statement = std::make_shared<const SourcePos>(importedAt);
+        for (Token& token : tokens) {
+            token.pos.importedAt = statement;
+            token.end.importedAt = statement;
+        }
+        return tokens;
+    }
+
+    // The templates an imported file defines or imports, but those this file has from an earlier
+    // import of the same file.
+    void TakeTemplates(FileParser& imported) {
         for (auto& [name, definition] : imported.templates_) {
             const auto known = templates_.find(name);
             const bool importedBefore = known != templates_.end() && known->second.pos.file == definition.pos.file &&
