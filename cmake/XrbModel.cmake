@@ -9,10 +9,12 @@
 #   golden.<model>.<kind>      in test builds, the golden-answer test of each library: every answer
 #                              of its settings space against <library>.txt in the folder the
 #                              manifest's XRB_MODEL_GOLDEN_DIR names (relative to the model's folder)
+#   dlls.headers.<model>       in i386 test builds, the check of the DLLs (scripts/check_dlls.sh)
 #   the content tests          in test builds, the folder the manifest's XRB_MODEL_CONTENT_TESTS
 #                              names (relative to the model's folder), added with the manifest's
 #                              variables and XRB_MODEL_OUTPUT_DIR, the folder of the images' node
 #                              maps and figures; its tests carry the label content
+# The golden-answer and content tests carry the manifest's XRB_MODEL_TEST_LABELS too, if it sets any.
 # KERNEL_CONTENT compiles the kernel-mode image from other sources than the manifest's (tests only).
 # The project's targets (xrbc, xrb_runtime, xrb_engine, ...) must be defined by the time the build
 # is generated.
@@ -31,11 +33,37 @@ if(CMAKE_CROSSCOMPILING AND NOT XRB_CONTENT_COMPILER)
   message(FATAL_ERROR "A cross build needs XRB_CONTENT_COMPILER: an xrbc built for this machine")
 endif()
 
+# xrb_imported_files(<variable> <source>...): the files the sources import (`import "<path>"`, from
+# the importing file's folder), and those they import in turn, as absolute paths. The sources are
+# read again whenever one changes, so that a new import is found.
+function(xrb_imported_files variable)
+  set(pending ${ARGN})
+  set(found "")
+  while(pending)
+    list(POP_FRONT pending file)
+    if(NOT EXISTS ${file})
+      continue()  # the compiler names the import it cannot read
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(STRINGS ${file} imports REGEX "^[ \t]*import[ \t]+\"[^\"]+\"")
+    cmake_path(GET file PARENT_PATH folder)
+    foreach(line IN LISTS imports)
+      string(REGEX REPLACE "^[ \t]*import[ \t]+\"([^\"]+)\".*$" "\\1" imported "${line}")
+      cmake_path(ABSOLUTE_PATH imported BASE_DIRECTORY ${folder} NORMALIZE)
+      if(NOT imported IN_LIST found)
+        list(APPEND found ${imported})
+        list(APPEND pending ${imported})
+      endif()
+    endforeach()
+  endwhile()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
 # xrb_add_image(<library> <output folder> <source>...): the static library xrb_image_<library>
 # holding the compiled image of the sources (paths from the project's source root, or absolute;
 # every warning an error), with figures_<library>.json, the node map nodes_<library>.json and the
 # plain tables tables_<library>.txt (which the image check compares with the expected ones) in
-# the output folder.
+# the output folder. The files the sources import are dependencies of the image too.
 function(xrb_add_image library output_dir)
   if(XRB_CONTENT_COMPILER)
     set(xrbc_command ${XRB_CONTENT_COMPILER})
@@ -54,13 +82,14 @@ function(xrb_add_image library output_dir)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE file)
     list(APPEND source_files ${file})
   endforeach()
+  xrb_imported_files(imported_files ${source_files})
   # The compiler runs in the source root: its diagnostics and node map name the files so that an
   # editor opened there can follow them.
   add_custom_command(
     OUTPUT ${image_source} ${figures} ${node_map} ${tables}
     COMMAND ${xrbc_command} -Werror --name ${display_name} -o ${image_source} --figures-json ${figures}
             --node-map ${node_map} --tables ${tables} ${ARGN}
-    DEPENDS ${xrbc_dependency} ${source_files}
+    DEPENDS ${xrbc_dependency} ${source_files} ${imported_files}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Compiling the ${display_name} content"
     VERBATIM)
@@ -202,6 +231,11 @@ function(xrb_add_model folder)
   xrb_add_image(${XRB_MODEL_USER_LIBRARY} ${output_dir} ${user_content})
   xrb_add_model_library(kernel ${XRB_MODEL_KERNEL_LIBRARY} ${output_dir})
   xrb_add_model_library(user ${XRB_MODEL_USER_LIBRARY} ${output_dir})
+  # Every model's folder, for the runs that take each model in turn (the emulator's, tests/i386).
+  set_property(GLOBAL APPEND PROPERTY XRB_MODEL_FOLDERS ${model_dir})
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND XRB_BUILD_TESTS)
+    xrb_add_dll_check()
+  endif()
   if(NOT WIN32)
     # Where the library loader of tools and tests finds the model's libraries by its name.
     set(prefix ${CMAKE_SHARED_LIBRARY_PREFIX})
@@ -218,8 +252,21 @@ function(xrb_add_model folder)
                OUTPUT_VARIABLE tests_dir)
     file(RELATIVE_PATH tests_path ${PROJECT_SOURCE_DIR} ${tests_dir})
     add_subdirectory(${tests_dir} ${PROJECT_BINARY_DIR}/${tests_path})
-    set_property(DIRECTORY ${tests_dir} APPEND PROPERTY LABELS content)
+    set_property(DIRECTORY ${tests_dir} APPEND PROPERTY LABELS content ${XRB_MODEL_TEST_LABELS})
   endif()
+endfunction()
+
+# xrb_add_dll_check(): the test dlls.headers.<model>, which checks the caller's model's i386 DLLs as
+# Windows will load them (scripts/check_dlls.sh) against its manifest's names, version and budgets.
+function(xrb_add_dll_check)
+  string(TOUPPER ${XRB_MODEL_KERNEL_LIBRARY} kernel_file)
+  string(TOUPPER ${XRB_MODEL_USER_LIBRARY} user_file)
+  set(test dlls.headers.${XRB_MODEL_NAME})
+  add_test(NAME ${test}
+           COMMAND ${xrb_engine_source_dir}/scripts/check_dlls.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                   ${kernel_file}.DLL ${user_file}.DLL ${XRB_MODEL_VERSION}
+                   ${XRB_MODEL_KERNEL_DLL_BUDGET} ${XRB_MODEL_USER_DLL_BUDGET})
+  set_property(TEST ${test} APPEND PROPERTY LABELS windows ${XRB_MODEL_TEST_LABELS})
 endfunction()
 
 # xrb_add_model_inspection(<output folder> <golden folder>): xrbq's image module of each of the
@@ -238,7 +285,7 @@ function(xrb_add_model_inspection output_dir golden_dir)
       add_test(NAME ${test}
                COMMAND bash ${xrb_engine_source_dir}/tests/golden/check.sh $<TARGET_FILE:xrbq>
                        $<TARGET_LINKER_FILE:${library}> ${golden_dir}/${library}.txt)
-      set_property(TEST ${test} APPEND PROPERTY LABELS golden)
+      set_property(TEST ${test} APPEND PROPERTY LABELS golden ${XRB_MODEL_TEST_LABELS})
     endif()
   endforeach()
 endfunction()

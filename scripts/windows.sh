@@ -3,9 +3,10 @@
 # folder (default build-windows; with or without a trailing slash):
 #   native/  xrbc for this machine, which compiles the content during the cross builds, and the
 #            CPU emulator that runs the i386 DLLs with the content case tables (tests/i386)
-#            and asks them the whole settings space of the golden files
-#   i686/    the model's two DLLs for i386, the deliverables, in i686/bin, with the check of
-#            their PE headers and code (scripts/check_dlls.sh), and the release bundle
+#            and asks each model's DLLs the whole settings space of its golden files
+#   i686/    each model's two DLLs for i386 in i686/bin (the shipped model's are the
+#            deliverables), with the check of their PE headers and code against each model's
+#            manifest (scripts/check_dlls.sh), and the release bundle
 #   i686-deepest/  the kernel-mode DLL built over the deepest walk the engine admits, for the
 #            emulator
 #   x64/     the user-mode DLL and its test programs for 64-bit Windows, run under Wine
@@ -85,6 +86,7 @@ Checked:        their PE headers, exports, imports and code (486 instructions on
                 preferred base and relocated, and with programs linked against their import
                 libraries (MinGW's, and the MSVC-format ones by lld-link); the bundle's
                 files; $user_file.DLL for x86_64 run under Wine.
-                Both i386 DLLs give every answer of the golden files (tests/golden) under the emulator.
+                Every model's i386 DLLs pass the same check against its manifest and give every
+                answer of its golden files under the emulator.
                 $kernel_file.DLL built over the deepest walk the engine admits runs on 8 KiB of stack.
 SUMMARY

@@ -84,9 +84,18 @@ void Diagnostics::PrintExpansions(const SourcePos& pos) {
     for (const Expansion* expansion = pos.expansion.get(); expansion != nullptr; expansion = expansion->outer.get()) {
         const bool repeated = previous != nullptr && previous->what == expansion->what &&
                               previous->pos.file == expansion->pos.file && previous->pos.line == expansion->pos.line;
-        if (!repeated) Print(pos, "note", fmt::format("in {} at {}:{}", expansion->what, expansion->pos.file, expansion->pos.line));
+        if (!repeated) {
+            Print(pos, "note", fmt::format("in {} at {}:{}", expansion->what, expansion->pos.file, expansion->pos.line));
+            PrintImports(pos, expansion->pos);
+        }
         previous = expansion;
     }
+    PrintImports(pos, pos);
+}
+
+void Diagnostics::PrintImports(const SourcePos& pos, const SourcePos& written) {
+    for (const SourcePos* import = written.importedAt.get(); import != nullptr; import = import->importedAt.get())
+        Print(pos, "note", fmt::format("imported at {}:{}", import->file, import->line));
 }
 
 void Diagnostics::Error(const SourcePos& pos, const std::string& message) {
@@ -118,7 +127,9 @@ void Diagnostics::Warn(Warning warning, const SourcePos& pos, const std::string&
 }
 
 void Diagnostics::Note(const SourcePos& pos, const std::string& message) {
-    if (lastShown_) Print(pos, "note", message);
+    if (!lastShown_) return;
+    Print(pos, "note", message);
+    PrintImports(pos, pos);
 }
 
 void Diagnostics::Report(const CompileError& error) {

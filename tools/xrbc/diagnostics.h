@@ -21,6 +21,8 @@ struct SourcePos {
     // Set when the position is a table row or a template's argument list that made the node:
     // the template or table it was made by, innermost first.
     std::shared_ptr<const Expansion> expansion;
+    // Set in a file read through an import: where the importing file imports it.
+    std::shared_ptr<const SourcePos> importedAt;
 };
 
 // A template or table that made a node at the row's position: what it is and where, in its own
@@ -91,8 +93,11 @@ public:
 
 private:
     void Print(const SourcePos& pos, const char* label, const std::string& message);
-    // The templates and tables a message's position was made by, one note each.
+    // The templates and tables a message's position was made by, and the imports that brought in
+    // its file, one note each.
     void PrintExpansions(const SourcePos& pos);
+    // The imports that brought in the file `written` lies in, one note each, innermost first.
+    void PrintImports(const SourcePos& pos, const SourcePos& written);
 
     std::ostream& out_;
     int errorLimit_;

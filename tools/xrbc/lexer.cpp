@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    SourcePos Here() const { return SourcePos{file_, line_, static_cast<int>(at_ - lineStart_) + 1, nullptr}; }
+    SourcePos Here() const { return SourcePos{file_, line_, static_cast<int>(at_ - lineStart_) + 1, nullptr, nullptr}; }
 
     bool SkipSpaceAndComments() {
         while (at_ < text_.size()) {
@@ -145,7 +145,7 @@ private:
     }
 
     void Escape(std::string& text) {
-        const SourcePos pos{file_, line_, static_cast<int>(at_ - lineStart_), nullptr};
+        const SourcePos pos{file_, line_, static_cast<int>(at_ - lineStart_), nullptr, nullptr};
         const char c = at_ < text_.size() ? text_[at_] : '\n';
         if (c == '\n') return;  // the unterminated text is reported by the caller
         ++at_;

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "common/model_constants.h"
 #include "tools/xrbc/lexer.h"
@@ -17,7 +20,7 @@ namespace {
 const std::set<std::string> kStatementWords = {"const",      "item",        "let",
                                                "root",       "list-type",   "command-set",
                                                "colour-key", "colour-row",  "template",
-                                               "database"};
+                                               "database",   "import"};
 
 // Words that begin a node or a case: a list that meets one has lost its closing bracket.
 const std::set<std::string> kNodeWords = {"bytes", "wide",   "ints", "computed", "sequence", "guarded",
@@ -40,6 +43,11 @@ constexpr int64_t kUint32Max = 4294967295LL;
 
 // A syntax error, already reported: the parser resumes at the next statement.
 struct ParseFailure {};
+
+// Which statements of a file are read: all of them in a file of the image; in a file it imports,
+// what an import brings (consts, lets, templates and the file's own imports); in a file imported
+// into the image before, whose consts and lets are there already, its templates and imports.
+enum class Reading { Image, Import, ImportAgain };
 
 struct Template {
     std::vector<std::string> parameters;
@@ -111,9 +119,14 @@ std::string DidYouMean(const std::string& name, const std::vector<std::string>& 
 
 class FileParser {
 public:
-    FileParser(std::vector<Token> tokens, Source& source, std::map<std::string, SourcePos>& itemNames,
-               Diagnostics& diagnostics)
-        : fileTokens_(std::move(tokens)), source_(source), itemNames_(itemNames), diagnostics_(diagnostics) {
+    FileParser(std::vector<Token> tokens, Reading reading, Source& source, std::map<std::string, SourcePos>& itemNames,
+               ImportState& imports, Diagnostics& diagnostics)
+        : fileTokens_(std::move(tokens)),
+          reading_(reading),
+          source_(source),
+          itemNames_(itemNames),
+          imports_(imports),
+          diagnostics_(diagnostics) {
         inputs_.push_back(Input{&fileTokens_, 0});
     }
 
@@ -122,7 +135,7 @@ public:
             try {
                 Statement();
             } catch (const ParseFailure&) {
-                while (Peek().kind != Token::Kind::End && !IsStatementWord(Peek())) Take();
+                SkipStatement();
             }
         }
     }
@@ -290,6 +303,8 @@ private:
         misindented_ = nullptr;
         const Token& token = Take();
         firstStatement_ = statements_++ == 0;
+        if (!Reads(token)) return SkipStatement();
+        if (token.IsWord("import")) return ImportStatement(token.pos);
         if (token.IsWord("const")) return Const();
         if (token.IsWord("item")) return ItemStatement(token.pos);
         if (token.IsWord("let")) return LetStatement(token.pos);
@@ -304,6 +319,73 @@ private:
         if (token.kind == Token::Kind::Word)
             hint = DidYouMean(token.text, std::vector<std::string>(kStatementWords.begin(), kStatementWords.end()));
         Fail(token.pos, fmt::format("expected a statement, found {}{}", Describe(token), hint));
+    }
+
+    // Whether the statement the word begins is read in this file (see Reading).
+    bool Reads(const Token& word) const {
+        switch (reading_) {
+            case Reading::Image: return true;
+            case Reading::Import:
+                return word.IsWord("const") || word.IsWord("let") || word.IsWord("template") || word.IsWord("import");
+            case Reading::ImportAgain: return word.IsWord("template") || word.IsWord("import");
+        }
+        return true;
+    }
+
+    // Passes over the rest of the statement: up to the next statement word.
+    void SkipStatement() {
+        while (Peek().kind != Token::Kind::End && !IsStatementWord(Peek())) Take();
+    }
+
+    // import "<path>": the consts, lets and templates of another source, its path taken from this
+    // file's folder. Its items and side tables stay out of the image, and so do its lets that
+    // nothing in the image uses (see resolver.h); a diagnostic about what it says names this line.
+    void ImportStatement(const SourcePos& pos) {
+        const Token& path = Peek();
+        if (path.kind != Token::Kind::Text) Fail(path.pos, fmt::format("expected a quoted path, found {}", Describe(path)));
+        Take();
+        const std::string file =
+            (std::filesystem::path(pos.file).parent_path() / path.text).lexically_normal().generic_string();
+        if (std::find(imports_.reading.begin(), imports_.reading.end(), file) != imports_.reading.end())
+            Fail(path.pos, fmt::format("'{}' imports itself", file));
+        std::vector<Token> tokens = ImportedTokens(file, path.pos, pos);
+        const Reading reading = imports_.imported.insert(file).second ? Reading::Import : Reading::ImportAgain;
+        imports_.reading.push_back(file);
+        FileParser imported(std::move(tokens), reading, source_, itemNames_, imports_, diagnostics_);
+        imported.Run();
+        imports_.reading.pop_back();
+        TakeTemplates(imported);
+    }
+
+    // The tokens of the file an import statement at `importedAt` names, each noting that statement.
+    std::vector<Token> ImportedTokens(const std::string& file, const SourcePos& pathPos, const SourcePos& importedAt) {
+        // Only a regular file: a device or a pipe could be read without end.
+        std::error_code error;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(file, error)) in.open(file, std::ios::binary);
+        if (!in.is_open()) Fail(pathPos, fmt::format("cannot read '{}'", file));
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<UnreachedMark> marks;  // an imported file's coverage marks are its own image's
+        std::vector<Token> tokens = Tokenize(file, text.str(), diagnostics_, marks);
+        const auto statement = std::make_shared<const SourcePos>(importedAt);
+        for (Token& token : tokens) {
+            token.pos.importedAt = statement;
+            token.end.importedAt = statement;
+        }
+        return tokens;
+    }
+
+    // The templates an imported file defines or imports, but those this file has from an earlier
+    // import of the same file.
+    void TakeTemplates(FileParser& imported) {
+        for (auto& [name, definition] : imported.templates_) {
+            const auto known = templates_.find(name);
+            const bool importedBefore = known != templates_.end() && known->second.pos.file == definition.pos.file &&
+                                        known->second.pos.line == definition.pos.line &&
+                                        known->second.pos.column == definition.pos.column;
+            if (!importedBefore && CheckNewName(definition.pos, name)) templates_.emplace(name, std::move(definition));
+        }
     }
 
     // Reports a name that is already taken; true if the name is new.
@@ -326,7 +408,9 @@ private:
         const Token& literal = Peek();
         const std::string written = source_.consts.count(literal.text) ? source_.consts.at(literal.text).written : literal.text;
         const int64_t value = Number();
-        if (CheckNewName(pos, name)) source_.consts.emplace(name, ConstDef{value, pos, false, written});
+        // An imported const counts as used: whether it is used is the concern of its own file's image.
+        const bool used = reading_ != Reading::Image;
+        if (CheckNewName(pos, name)) source_.consts.emplace(name, ConstDef{value, pos, used, written});
     }
 
     void ItemStatement(const SourcePos& pos) {
@@ -351,7 +435,7 @@ private:
         const bool isNew = CheckNewName(namePos, name);
         Expect("=");
         NodePtr tree = ParseNode();
-        if (isNew) source_.lets.emplace(name, Let{std::move(tree), pos});
+        if (isNew) source_.lets.emplace(name, Let{std::move(tree), pos, reading_ != Reading::Image});
     }
 
     void RootEnters(const SourcePos& pos) {
@@ -834,6 +918,7 @@ private:
     }
 
     std::vector<Token> fileTokens_;
+    Reading reading_;
     std::vector<Input> inputs_;
     std::vector<std::unique_ptr<std::vector<Token>>> expansions_;  // every expansion, kept while parsing
     size_t expandedTokens_ = 0;
@@ -848,13 +933,17 @@ private:
     const Token* misindented_ = nullptr;  // the first block of the statement closed at an odd indentation
     Source& source_;
     std::map<std::string, SourcePos>& itemNames_;
+    ImportState& imports_;
     Diagnostics& diagnostics_;
 };
 
 }  // namespace
 
 void Parser::Parse(const std::string& fileName, const std::string& text) {
-    FileParser(Tokenize(fileName, text, diagnostics_, source_.unreachedMarks), source_, itemNames_, diagnostics_).Run();
+    imports_.reading = {std::filesystem::path(fileName).lexically_normal().generic_string()};
+    FileParser(Tokenize(fileName, text, diagnostics_, source_.unreachedMarks), Reading::Image, source_, itemNames_,
+               imports_, diagnostics_)
+        .Run();
 }
 
 }  // namespace xrbc

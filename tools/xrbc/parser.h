@@ -1,7 +1,9 @@
 // Reads content source files into one syntax tree.
 #pragma once
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tools/xrbc/diagnostics.h"
 #include "tools/xrbc/syntax_tree.h"
@@ -10,6 +12,12 @@ namespace xrbc {
 
 // The deepest nesting of nodes the parser follows; deeper text is reported, not recursed into.
 inline constexpr int kMaxNesting = 64;
+
+// What the import statements of one image's files share.
+struct ImportState {
+    std::set<std::string> imported;    // the files imported so far: their consts and lets are in the source
+    std::vector<std::string> reading;  // the file being parsed and the imports it is in, outermost first
+};
 
 class Parser {
 public:
@@ -26,6 +34,7 @@ private:
     Diagnostics& diagnostics_;
     Source source_;
     std::map<std::string, SourcePos> itemNames_;
+    ImportState imports_;
 };
 
 }  // namespace xrbc

@@ -26,6 +26,7 @@ public:
         for (auto& [name, let] : source_.lets) ReplaceUses(*let.tree);
         for (Item& item : source_.items) ReplaceUses(*item.tree);
         ReportCycles();
+        DropUnusedImports();
     }
 
 private:
@@ -101,6 +102,27 @@ private:
                 }
             }
         }
+    }
+
+    // An import brings names, not content: the imported lets that no item, command set or let of
+    // the image's own files leads to are dropped, as if never read.
+    void DropUnusedImports() {
+        std::vector<const Node*> roots;
+        for (const Item& item : source_.items) roots.push_back(item.tree.get());
+        for (const auto& [name, let] : source_.lets) {
+            if (!let.imported) roots.push_back(let.tree.get());
+        }
+        for (const CommandSet& set : source_.commandSets) {
+            for (const std::string& piece : set.pieces) {
+                const auto let = source_.lets.find(piece);
+                if (let != source_.lets.end()) roots.push_back(let->second.tree.get());
+            }
+        }
+        const std::vector<const Node*> reachable = ReachableNodes(roots);
+        const std::set<const Node*> used(reachable.begin(), reachable.end());
+        std::erase_if(source_.lets, [&used](const auto& entry) {
+            return entry.second.imported && used.count(entry.second.tree.get()) == 0;
+        });
     }
 
     static std::vector<NodePtr*> EdgesOf(Node& node) {

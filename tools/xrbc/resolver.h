@@ -1,5 +1,6 @@
 // Replaces every `use` by the subtree it names, so that a shared subtree is one node reached
-// from several places, and rejects subtrees that use themselves.
+// from several places, and rejects subtrees that use themselves. An imported let that nothing uses
+// is dropped.
 #pragma once
 
 #include "tools/xrbc/diagnostics.h"

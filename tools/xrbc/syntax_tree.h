@@ -103,6 +103,7 @@ struct ColourRow {
 struct Let {
     NodePtr tree;
     SourcePos pos;
+    bool imported = false;  // read through an import: left out of the image unless something uses it
 };
 
 struct ConstDef {
