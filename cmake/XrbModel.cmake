@@ -6,6 +6,7 @@
 #   <library>                  the two libraries (Linux) or DLLs (Windows, with the export file and
 #                              the version resource made from the manifest), and xrb::<library>
 #   xrbq_image_<library>       where xrbq is built, the image module it walks to explain answers
+#   xrb_models                 a target that builds every model's libraries
 #   golden.<model>.<kind>      in test builds, the golden-answer test of each library: every answer
 #                              of its settings space against <library>.txt in the folder the
 #                              manifest's XRB_MODEL_GOLDEN_DIR names (relative to the model's folder)
@@ -233,6 +234,11 @@ function(xrb_add_model folder)
   xrb_add_model_library(user ${XRB_MODEL_USER_LIBRARY} ${output_dir})
   # Every model's folder, for the runs that take each model in turn (the emulator's, tests/i386).
   set_property(GLOBAL APPEND PROPERTY XRB_MODEL_FOLDERS ${model_dir})
+  # xrb_models builds every model's libraries: what a change of shared content rebuilds.
+  if(NOT TARGET xrb_models)
+    add_custom_target(xrb_models)
+  endif()
+  add_dependencies(xrb_models ${XRB_MODEL_KERNEL_LIBRARY} ${XRB_MODEL_USER_LIBRARY})
   if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND XRB_BUILD_TESTS)
     xrb_add_dll_check()
   endif()

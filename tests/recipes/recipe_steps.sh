@@ -59,9 +59,9 @@ build() {
   cmake --build build --target "$@" >build/recipe-build.log 2>&1 ||
     { grep -E ': (error|warning|note): ' build/recipe-build.log || tail -n 20 build/recipe-build.log; return 1; }
 }
-# "Rebuild": the libraries and xrbq with the images they hold, which the compiler checks as it
-# compiles them.
-rebuild() { build vxkk7120 vxmk7120 xrbq; }
+# "Rebuild": every model's libraries (another model may import what the recipe changes) and xrbq
+# with the images they hold, which the compiler checks as it compiles them.
+rebuild() { build xrb_models xrbq; }
 
 # The image check of tests/compiler: the built images against the expected ones.
 image_check() { ctest --test-dir build -R '^image_tables_' >/dev/null; }
@@ -105,7 +105,9 @@ suite_passes() {
     "the golden answers, coverage or caller's reference fail"
   build content_tests sweep_vxkk7120 sweep_vxmk7120 concurrent_queries_test xrbq_unit_tests xrbq_run_tests ||
     fail "the copy's tests do not build"
-  ctest --test-dir build -j2 --output-on-failure -L content || fail "the copy's content tests fail"
+  # The other models' content tests are not built: their golden answers, checked above, show
+  # that the recipe left their answers as they were.
+  ctest --test-dir build -j2 --output-on-failure -L content -LE model || fail "the copy's content tests fail"
   tests_pass '^tool\.(run\.|ContentView\.|SettingsSpace\.|Trace/|space\.golden\.catches_an_edited_row)' \
     "xrbq's views of the content fail"
 }
