@@ -22,6 +22,10 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
+# Each model this configuration makes lists its libraries under lib/models (below); a model
+# removed since the last configuration must no longer be found by its name.
+file(REMOVE_RECURSE ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/models)
+
 # The source root of the engine, which holds the accessors' sources.
 set(xrb_engine_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 cmake_path(NORMAL_PATH xrb_engine_source_dir)
@@ -215,7 +219,13 @@ function(xrb_add_model folder)
   cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
              OUTPUT_VARIABLE model_dir)
   string(REGEX REPLACE "/$" "" model_dir ${model_dir})
-  # The manifest's variables (XRB_MODEL_*) hold in this function only.
+  # The manifest's variables (XRB_MODEL_*) hold in this function only, and only the manifest's:
+  # none is inherited from the shipped model's manifest, which the top CMakeLists.txt reads too.
+  get_cmake_property(variables VARIABLES)
+  list(FILTER variables INCLUDE REGEX "^XRB_MODEL_")
+  foreach(variable IN LISTS variables)
+    unset(${variable})
+  endforeach()
   include(${model_dir}/model.cmake)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${model_dir}/model.cmake)
   # The content is named from the source root, as the compiler's diagnostics name it.
