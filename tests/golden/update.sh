@@ -17,10 +17,15 @@ manifest() {
 }
 model=$(manifest XRB_MODEL_NAME)
 golden_dir=$model_dir/$(manifest XRB_MODEL_GOLDEN_DIR)
-kernel=$golden_dir/$(manifest XRB_MODEL_KERNEL_LIBRARY).txt
-user=$golden_dir/$(manifest XRB_MODEL_USER_LIBRARY).txt
+kernel_library=$(manifest XRB_MODEL_KERNEL_LIBRARY)
+user_library=$(manifest XRB_MODEL_USER_LIBRARY)
+kernel=$golden_dir/$kernel_library.txt
+user=$golden_dir/$user_library.txt
 
-cmake --build "$build" --target xrbq
+# xrbq checks its own walk of every answer against the library's: both must be built from the
+# same content.
+cmake --build "$build" --target xrbq "$kernel_library" "$user_library"
+mkdir -p "$golden_dir"
 "$xrbq" --model "$model" --space --library kernel >"$kernel"
 "$xrbq" --model "$model" --space --library user >"$user"
 wc -l "$kernel" "$user"
