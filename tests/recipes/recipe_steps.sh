@@ -33,12 +33,13 @@ copy_source_tree() {
       "Files $source_dir/"*" and $copy/"*" differ")
         line=${line#"Files $source_dir/"}
         cp "$source_dir/${line%% and *}" "$copy/${line%% and *}" ;;
-      "Only in $source_dir"*)
-        line=${line#"Only in $source_dir"}
-        cp -r "$source_dir${line%%: *}/${line#*: }" "$copy${line%%: *}/" ;;
+      # The copy lies inside the source tree's build folder: its own paths are matched first.
       "Only in $copy"*)
         line=${line#"Only in $copy"}
         rm -rf "$copy${line%%: *}/${line#*: }" ;;
+      "Only in $source_dir"*)
+        line=${line#"Only in $source_dir"}
+        cp -r "$source_dir${line%%: *}/${line#*: }" "$copy${line%%: *}/" ;;
       *) fail "cannot copy the source tree: $line" ;;
     esac
   done
@@ -54,10 +55,13 @@ if [ ! -f build/CMakeCache.txt ]; then
   configure build -DXRB_BUILD_BENCHMARKS=OFF -DXRB_CONTENT_COMPILER="$xrbc" "${cmake_options[@]}" >/dev/null
 fi
 
-# Builds the named targets of the copy; the compiler's diagnostics, if any, are shown.
+# Builds the named targets of the copy; the compiler's diagnostics and CMake's errors, if any,
+# are shown.
 build() {
   cmake --build build --target "$@" >build/recipe-build.log 2>&1 ||
-    { grep -E ': (error|warning|note): ' build/recipe-build.log || tail -n 20 build/recipe-build.log; return 1; }
+    { grep -E -A3 '^CMake Error' build/recipe-build.log
+      grep -E ': (error|warning|note): ' build/recipe-build.log || tail -n 20 build/recipe-build.log
+      return 1; }
 }
 # "Rebuild": every model's libraries (another model may import what the recipe changes) and xrbq
 # with the images they hold, which the compiler checks as it compiles them.
