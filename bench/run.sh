@@ -25,25 +25,36 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-# The i386 mode: the DLLs cross-built with MinGW-w64 (in $build-i686, with the content compiler
-# of $build) unless --dlls names a folder of them, and the CPU emulator's counter built in $build.
-i386_mode() {
-  local i686="$build-i686"
-  if [ -z "${dlls:-}" ]; then
-    cmake --build "$build" -j2 --target xrbc
-    if [ ! -f "$i686/CMakeCache.txt" ]; then
-      cmake -S "$root" -B "$i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" \
-        -DXRB_CONTENT_COMPILER="$build/tools/xrbc/xrbc" >/dev/null
-    fi
-    cmake --build "$i686" -j2 --target vxkk7120 vxmk7120
-    dlls="$i686/bin"
+# cross_build_dlls <folder> <build type>: the i386 DLLs cross-built with MinGW-w64 in <folder>,
+# with the content compiler of $build.
+cross_build_dlls() {
+  cmake --build "$build" -j2 --target xrbc
+  if [ ! -f "$1/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$2" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" \
+      -DXRB_CONTENT_COMPILER="$build/tools/xrbc/xrbc" >/dev/null
   fi
-  cmake -S "$root" -B "$build" -DXRB_I386_DLL_DIR="$dlls" >/dev/null
+  cmake --build "$1" -j2 --target vxkk7120 vxmk7120
+}
+
+# prepare_counts <DLL folder>: the benchmark and the CPU emulator's counter built in $build for
+# the DLLs of the folder, and the benchmark's groups written into a scratch folder, $counts.
+prepare_counts() {
+  cmake -S "$root" -B "$build" -DXRB_I386_DLL_DIR="$1" >/dev/null
   cmake --build "$build" -j2 --target query_bench i386_bench
   counts="$(mktemp -d)"  # global: the trap runs after the function has returned
   trap 'rm -rf "$counts"' EXIT
   "$build/bench/query_bench" --write-groups "$counts/groups.json" >/dev/null
+}
+
+# The i386 mode: the DLLs cross-built (in $build-i686) unless --dlls names a folder of them,
+# counted under the CPU emulator beside the x86-64 library's own instructions.
+i386_mode() {
+  if [ -z "${dlls:-}" ]; then
+    cross_build_dlls "$build-i686" Release
+    dlls="$build-i686/bin"
+  fi
+  prepare_counts "$dlls"
   "$build/tests/i386/i386_bench" "$dlls" "$counts/groups.json" >"$counts/i386.tsv"
   valgrind --tool=callgrind --collect-atstart=no --dump-instr=no \
     --callgrind-out-file="$counts/callgrind.out" "$build/bench/query_bench" --instructions >/dev/null 2>"$counts/log" \
@@ -58,18 +69,8 @@ i386_mode() {
 # benchmark's queries with every executed address counted.
 i386_profile_mode() {
   local i686="$build-i686-g"
-  cmake --build "$build" -j2 --target xrbc
-  if [ ! -f "$i686/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$i686" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" \
-      -DXRB_CONTENT_COMPILER="$build/tools/xrbc/xrbc" >/dev/null
-  fi
-  cmake --build "$i686" -j2 --target vxkk7120 vxmk7120
-  cmake -S "$root" -B "$build" -DXRB_I386_DLL_DIR="$i686/bin" >/dev/null
-  cmake --build "$build" -j2 --target query_bench i386_bench
-  counts="$(mktemp -d)"
-  trap 'rm -rf "$counts"' EXIT
-  "$build/bench/query_bench" --write-groups "$counts/groups.json" >/dev/null
+  cross_build_dlls "$i686" RelWithDebInfo
+  prepare_counts "$i686/bin"
   "$build/tests/i386/i386_bench" "$i686/bin" "$counts/groups.json" "$counts/profile.tsv" >/dev/null
   for dll in VXKK7120 VXMK7120; do
     echo "== $dll"
