@@ -22,12 +22,10 @@ out=${1:-build-windows}
 jobs=$(nproc)
 dlls=$(realpath -m "$out/i686/bin")
 
-# manifest <variable>: a value that the shipped model's manifest sets.
-manifest() {
-  sed -n "s/^set($1 \(.*\))$/\1/p" data/model.cmake
-}
-kernel_file=$(manifest XRB_MODEL_KERNEL_LIBRARY | tr '[:lower:]' '[:upper:]')
-user_file=$(manifest XRB_MODEL_USER_LIBRARY | tr '[:lower:]' '[:upper:]')
+# The shipped model's manifest names its DLLs.
+source scripts/manifest.sh
+kernel_file=$(manifest_value data XRB_MODEL_KERNEL_LIBRARY | tr '[:lower:]' '[:upper:]')
+user_file=$(manifest_value data XRB_MODEL_USER_LIBRARY | tr '[:lower:]' '[:upper:]')
 
 cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_WERROR=ON \
   -DXRB_BUILD_TESTS=OFF -DXRB_BUILD_BENCHMARKS=OFF -DXRB_I386_DLL_DIR="$dlls"
@@ -59,7 +57,7 @@ fi
 cmake -S . -B "$deepest" -G Ninja -DCMAKE_BUILD_TYPE=Release -DXRB_WERROR=ON -DXRB_BUILD_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-i686.cmake" -DXRB_CONTENT_COMPILER="$xrbc" \
   -DXRB_KERNEL_CONTENT="$(realpath "$deepest/root.xrb");data/drv.xrb;data/colour.xrb"
-cmake --build "$deepest" --target "$(manifest XRB_MODEL_KERNEL_LIBRARY)" -j "$jobs"
+cmake --build "$deepest" --target "$(manifest_value data XRB_MODEL_KERNEL_LIBRARY)" -j "$jobs"
 cmake -S . -B "$out/native" -DXRB_I386_DEEPEST_DLL="$(realpath "$deepest/bin/$kernel_file.DLL")"
 cmake --build "$out/native" --target i386_deepest -j "$jobs"
 # The emulator run prints how many cases passed on each DLL at each base.

@@ -11,14 +11,11 @@ build=${1:-$here/../../build}
 model_dir=$(cd "${2:-$here/../../data}" && pwd)
 xrbq=$build/tools/xrbq/xrbq
 
-# manifest <variable>: a value that the model's manifest sets.
-manifest() {
-  sed -n "s/^set($1 \(.*\))$/\1/p" "$model_dir/model.cmake"
-}
-model=$(manifest XRB_MODEL_NAME)
-golden_dir=$model_dir/$(manifest XRB_MODEL_GOLDEN_DIR)
-kernel_library=$(manifest XRB_MODEL_KERNEL_LIBRARY)
-user_library=$(manifest XRB_MODEL_USER_LIBRARY)
+source "$here/../../scripts/manifest.sh"
+model=$(manifest_value "$model_dir" XRB_MODEL_NAME)
+golden_dir=$model_dir/$(manifest_value "$model_dir" XRB_MODEL_GOLDEN_DIR)
+kernel_library=$(manifest_value "$model_dir" XRB_MODEL_KERNEL_LIBRARY)
+user_library=$(manifest_value "$model_dir" XRB_MODEL_USER_LIBRARY)
 kernel=$golden_dir/$kernel_library.txt
 user=$golden_dir/$user_library.txt
 
